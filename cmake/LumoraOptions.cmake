@@ -1,0 +1,52 @@
+# One INTERFACE target carries the language standard, warnings and Qt strictness for our code.
+add_library(lumora_options INTERFACE)
+target_compile_features(lumora_options INTERFACE cxx_std_20)
+option(LUMORA_WERROR "Treat warnings as errors" ON)
+target_compile_options(lumora_options INTERFACE $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra>)
+if(LUMORA_WERROR)
+  target_compile_options(lumora_options INTERFACE $<$<COMPILE_LANGUAGE:CXX,C>:-Werror>)
+endif()
+target_compile_definitions(lumora_options INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH
+  QT_USE_QSTRINGBUILDER
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+if(LUMORA_SANITIZE)
+  target_compile_options(lumora_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(lumora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Fuzz targets: real libFuzzer under clang with LUMORA_FUZZ, otherwise a plain driver that
+# replays the seed corpus so the targets still build and run as tests.
+function(lumora_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE lumora_options ${F_LIBS})
+  if(LUMORA_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    add_dependencies(fuzzers ${name})
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp)
+    if(F_CORPUS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
+    endif()
+  endif()
+endfunction()
+
+# One GoogleTest executable; its cases are discovered when CTest runs, not at build time.
+function(lumora_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE lumora_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

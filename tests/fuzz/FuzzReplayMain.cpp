@@ -1,0 +1,35 @@
+// Replays files (or every file in a folder) through a fuzz target when libFuzzer is not used.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+static int runFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    int runs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path p(argv[i]);
+        if (std::filesystem::is_directory(p)) {
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(p))
+                if (entry.is_regular_file())
+                    runs += runFile(entry.path());
+        } else {
+            runs += runFile(p);
+        }
+    }
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::printf("replayed %d inputs\n", runs);
+    return 0;
+}

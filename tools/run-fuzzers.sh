@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a fuzz build for a few seconds each.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-fuzz}
+secs=${FUZZ_SECONDS:-5}
+status=0
+shopt -s nullglob
+for f in "$dir"/bin/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  work=$(mktemp -d)
+  [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$work/"
+  echo "=== fuzz $name (${secs}s)"
+  if ! "$f" -max_total_time="$secs" -print_final_stats=0 "$work" >"$work.log" 2>&1; then
+    tail -n 60 "$work.log"; echo "=== fuzz $name FAILED"; status=1
+  else
+    grep -E '^Done|^#[0-9]+.*DONE' "$work.log" | tail -n 1
+  fi
+  rm -rf "$work" "$work.log"
+done
+exit $status
