@@ -1,0 +1,134 @@
+#pragma once
+// TConfig: the one in-memory copy of Config.ini. Values are read once when the instance is
+// created; assigning a property changes the field and writes its keys to the file at once.
+
+#include "UIniFile.h"
+#include "UResult.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// A colour in the Windows encoding: 0x00BBGGRR, or high byte 0xFF for a system colour.
+using TColor = std::int32_t;
+
+struct RSoftware {
+    QString SoftwareName;
+    QString ver;
+};
+
+struct RRunConfig {
+    QString LastLoginUser;
+    bool AutoLogin = false;
+    int BeforeAutoLogin = 5; // seconds
+    int FormStypeIndex = 0;
+    QString PhotoFileDir;
+    bool ShowChinaReader = true;
+    bool OnlyOneLang = false;
+    bool LargeImage = false;
+    bool CodeFrmID = false;
+};
+
+struct REmpColor {
+    TColor DisableEmpColor = 0;
+    TColor EmpLeaveColor = 0;
+    TColor OutTimeEmpColor = 0;
+    TColor ChangeEmpCardColor = 0;
+    TColor NoAccessEmpColor = 0;
+    TColor ChangeEmpAccessColor = 0;
+    TColor NoKQEmpColor = 0;
+};
+
+struct RShowColor {
+    TColor ColorBefore = 0; // text
+    TColor ColoerBack = 0; // background
+};
+
+struct RConfigColor {
+    TColor ControlDisable = 0;
+    TColor FontControlDisable = 0;
+    TColor ColorWeek6 = 0;
+    TColor ColorWeek7 = 0;
+};
+
+struct REmpPhotoDir {
+    std::uint8_t SaveType = 0; // 0 photos in the database, 1 photo files in FileDir
+    std::uint8_t FileNameType = 1; // 0 to 4, see the options screen
+    QString FileDir;
+};
+
+class TConfig {
+public:
+    TConfig(); // reads <program folder>Config.ini; a missing file gives every default
+
+    const QString &ExePath() const { return FExePath; }
+    int ICSector() const { return FICSector; }
+    // Initial text of the master-card password box; never written by the program.
+    const QString &MasterCardPassword() const { return FMasterCardPassword; }
+
+    const RRunConfig &RunConfig() const { return FRunConfig; }
+    const REmpPhotoDir &EmpPhotoDir() const { return FEmpPhotoDir; }
+    const REmpColor &EmpColor() const { return FEmpColor; }
+    const REmpColor &EmpBeforeColor() const { return FEmpBeforeColor; }
+    TColor ColorLineSelect() const { return FColorLineSelect; }
+    const RConfigColor &ConfigColor() const { return FConfigColor; }
+    const RShowColor &LogRecColor() const { return FLogRecColor; }
+    const RShowColor &LogErrRecColor() const { return FLogErrRecColor; }
+    int ReaderDataFormat() const { return FReaderDataFormat; }
+    int StartForm() const { return FStartForm; }
+    const RSoftware &Software() const { return FSoftware; }
+    int China2Port() const { return FChina2Port; }
+    int China2Reader() const { return FChina2Reader; }
+
+    // Each setter changes the field first, then writes its keys; a refused write is returned
+    // (naming the file) with the field already changed.
+    TStatus SetRunConfig(const RRunConfig &value);
+    TStatus SetEmpPhotoDir(const REmpPhotoDir &value);
+    TStatus SetEmpColor(const REmpColor &value);
+    TStatus SetEmpBeforeColor(const REmpColor &value);
+    TStatus SetColorLineSelect(TColor value);
+    TStatus SetConfigColor(const RConfigColor &value);
+    TStatus SetLogRecColor(const RShowColor &value);
+    TStatus SetLogErrRecColor(const RShowColor &value);
+    TStatus SetReaderDataFormat(int value);
+    TStatus SetStartForm(int value);
+    TStatus SetSoftware(const RSoftware &value);
+    TStatus SetChina2Port(int value);
+    TStatus SetChina2Reader(int value);
+
+    // Card number typed by a user -> text to store, and stored -> text to show, by
+    // ReaderDataFormat. Text that is not an integer (formats 0 to 3) is an error value.
+    TResult<QString> SaveInputCard(const QString &vCardNo) const;
+    TResult<QString> MastInputCard(const QString &vCardNo) const;
+
+    // The Windows major version the style code asks about; 6 keeps owner-drawn menus off.
+    static int GetOSVer() { return 6; }
+
+    const TIniFile &IniFile() const { return FINIFile; }
+
+private:
+    TStatus WriteColors(const QString &section, const QString &prefix, const REmpColor &value);
+
+    TIniFile FINIFile;
+    QString FExePath;
+    RSoftware FSoftware;
+    REmpColor FEmpColor;
+    REmpColor FEmpBeforeColor;
+    RRunConfig FRunConfig;
+    RShowColor FLogRecColor;
+    RShowColor FLogErrRecColor;
+    int FReaderDataFormat = 0;
+    int FStartForm = 0;
+    RConfigColor FConfigColor;
+    TColor FColorLineSelect = 0;
+    REmpPhotoDir FEmpPhotoDir;
+    int FChina2Port = 0;
+    int FChina2Reader = 0;
+    int FICSector = 4;
+    QString FMasterCardPassword;
+};
+
+TConfig &Config();
+
+// Drops the instance so the next Config() reads Config.ini from ProgramDir() again.
+void ResetConfigForTest();

@@ -1,0 +1,44 @@
+#include "UMessages.h"
+
+#include "UAllConfig.h"
+
+#include <cstdio>
+
+namespace {
+
+TMessages *Installed = nullptr;
+
+void Print(const char *kind, const QString &caption, const QString &text)
+{
+    std::fprintf(stderr, "%s [%s] %s\n", kind, caption.toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+void TMessages::Info(const QString &text)
+{
+    Print("info", Config().Software().SoftwareName, text);
+}
+
+void TMessages::Error(const QString &text)
+{
+    Print("error", Config().Software().SoftwareName, text);
+}
+
+bool TMessages::Ask(const QString &text)
+{
+    Print("question (answered No)", QString(), text);
+    return false;
+}
+
+TMessages &Messages()
+{
+    static TMessages fallback;
+    return Installed ? *Installed : fallback;
+}
+
+void SetMessages(TMessages *messages)
+{
+    Installed = messages;
+}

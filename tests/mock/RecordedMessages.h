@@ -1,0 +1,41 @@
+#pragma once
+// Test double of the message seam: records every box and answers questions from a queue.
+
+#include "UMessages.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+struct RRecordedMessage {
+    enum Kind { Info, Error, Ask };
+    Kind kind;
+    QString text;
+
+    bool operator==(const RRecordedMessage &o) const { return kind == o.kind && text == o.text; }
+};
+
+class TRecordedMessages : public TMessages {
+public:
+    // Installs itself for its lifetime and restores the default afterwards.
+    TRecordedMessages() { SetMessages(this); }
+    ~TRecordedMessages() override { SetMessages(nullptr); }
+    TRecordedMessages(const TRecordedMessages &) = delete;
+    TRecordedMessages &operator=(const TRecordedMessages &) = delete;
+
+    void Info(const QString &text) override { Records.append({RRecordedMessage::Info, text}); }
+    void Error(const QString &text) override { Records.append({RRecordedMessage::Error, text}); }
+    bool Ask(const QString &text) override
+    {
+        Records.append({RRecordedMessage::Ask, text});
+        return Answers.isEmpty() ? DefaultAnswer : Answers.dequeue();
+    }
+
+    // The next questions are answered in this order; then DefaultAnswer.
+    void QueueAnswer(bool yes) { Answers.enqueue(yes); }
+    void Clear() { Records.clear(); }
+
+    QList<RRecordedMessage> Records;
+    QQueue<bool> Answers;
+    bool DefaultAnswer = false;
+};
