@@ -1,0 +1,89 @@
+#pragma once
+// The program's one gateway to the card encoder: card images of permission, blacklist and
+// time cards, and the status of the last encoder command.
+
+#include "UAccess.h"
+#include "UCOMTool.h"
+#include "UUSBDll.h"
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+// Card kinds: byte 7 of block 0 of the register sector.
+enum TCardKind : quint8 {
+    CardKindAccess = 0,
+    CardKindTime = 3,
+    CardKindBlack = 11,
+    CardKindCancelBlack = 12,
+};
+
+// A permission card: the register sector and the sector after it.
+struct RAcsImage {
+    TUSBSector Sector0 {};
+    TUSBSector Sector1 {};
+};
+
+// The date and time a time card carries; week day 1 = Sunday .. 7 = Saturday.
+struct RCardTime {
+    quint8 Year = 0, Month = 0, Day = 0, Week = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+class TICWrite {
+public:
+    TICWrite() = default;
+    TICWrite(const TICWrite &) = delete;
+    TICWrite &operator=(const TICWrite &) = delete;
+
+    // Searches for the encoder; the result is also kept as BeUSB(). The last status stays.
+    bool FindUSBWrite();
+    bool BeUSB() const { return FBeUSB; }
+    // Status of the last command sent; -1 when an operation was refused before sending.
+    int USBResult() const { return FUSBResult; }
+    QString GetLastErrorString() const;
+    // Text of an encoder status code from the language resources.
+    static QString USBResultText(int code);
+
+    bool USBReadCardno(int &Cardno);
+    bool USBRegistICCard();
+    bool USBUnRegistICCard();
+    // pass must be exactly six characters; each is sent as the low byte of its code.
+    bool USBRegistMainCard(quint8 Sec, const QString &pass);
+    bool USBUnRegistMainCard();
+    bool USBAuthWriter();
+    bool USBUnAuthWriter();
+
+    // index is the holder's person identity; Cardno only says which card the caller checked.
+    bool USBWriteAcs(int index, int Cardno, const RAcsData &Value);
+    // Value carries in what the card does not hold; those fields come back unchanged.
+    bool USBReadAcs(int &Cardno, RAcsData &Value);
+    bool USBWriteBlackCard(quint8 Act, int Card1, int Card2, int Card3, int Card4, int Card5);
+    bool USBReadBlackCard(quint8 &Act, int &Card1, int &Card2, int &Card3, int &Card4, int &Card5);
+    // Writes the present time of the program clock.
+    bool USBWiteTime();
+    bool USBReadGetCardTime(quint8 &vyear, quint8 &vMonth, quint8 &vDay, quint8 &vWeek, quint8 &vHour,
+                            quint8 &vMinute, quint8 &vsecond);
+
+    // The card images, without a device.
+    static RAcsImage MakeAcsImage(int index, const RAcsData &Value, quint8 random);
+    // False (Value untouched) when the card is not a permission card.
+    static bool ReadAcsImage(const RAcsImage &Image, RAcsData &Value);
+    static void MakeBlackBlocks(quint8 Act, const std::array<int, 5> &Cards, TUSBBlock &Block0,
+                                TUSBBlock &Block1);
+    // Fills Act and Cards; true only for a blacklist or cancel-blacklist card.
+    static bool ReadBlackBlock(const TUSBBlock &Block1, quint8 &Act, std::array<int, 5> &Cards);
+    static TUSBBlock MakeTimeBlock(const QDateTime &At);
+    // Fills Time; true only for a time card.
+    static bool ReadTimeBlock(const TUSBBlock &Block0, RCardTime &Time);
+
+private:
+    bool Done(quint8 status);
+
+    bool FBeUSB = false;
+    int FUSBResult = 0;
+};
+
+// The shared card writer service.
+TICWrite &ICWrite();
+// Replaces the shared instance with a fresh one (tests).
+void ResetICWriteForTest();
