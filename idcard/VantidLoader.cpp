@@ -53,6 +53,7 @@ TVantidLoader::TVantidLoader(const REmbeddedFile &sdk, const REmbeddedFile &deco
     if (mkdtemp(pattern.data()) == nullptr)
         return;
     FDir = pattern;
+    FOwner = getpid();
 
     FSdkHandle = Install(sdk);
     FDecoderHandle = Install(decoder);
@@ -117,7 +118,8 @@ void *TVantidLoader::Install(const REmbeddedFile &file)
 
 void TVantidLoader::RemoveDir()
 {
-    if (FDir.empty())
+    // A forked child that exits normally runs this too: the directory is still its parent's.
+    if (FDir.empty() || getpid() != FOwner)
         return;
     // Only this process writes here (mode 0700): the two libraries and the photo files.
     if (DIR *dir = opendir(FDir.c_str())) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 #include "VantidSdk.h"
 
@@ -50,6 +51,7 @@ private:
     bool FInstalled = false;
     RSdk FSdk;
     std::string FDir;
+    pid_t FOwner = 0;
     void *FSdkHandle = nullptr;
     void *FDecoderHandle = nullptr;
 };

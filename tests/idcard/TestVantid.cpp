@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Vantid.h"
@@ -284,6 +286,15 @@ TEST_F(VantidTest, InstallsIntoAPrivateDirectoryAndRemovesItOnUnload)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(fs::exists(dirs[0] / "libsdtapi.so"));
     EXPECT_TRUE(fs::exists(dirs[0] / "libwltrs.so"));
+
+    // A forked child that exits normally leaves the parent's directory alone.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        std::exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(fs::exists(dirs[0] / "libsdtapi.so"));
 
     OpenAndRead(kCard);
     EXPECT_EQ(PhotoBuffer().size(), kPhotoBmpSize);
