@@ -3,6 +3,7 @@
 #include "../EncodraTransport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -500,6 +501,12 @@ const EncodraTransport kSimTransport = {
 EncoderSimulator::EncoderSimulator()
     : m_impl(std::make_unique<Impl>())
 {
+    const char *demo = std::getenv("ENCODRA_SIM_DEMO");
+    if (demo != nullptr && std::string_view(demo) == "1") {
+        SimDevice &encoder = addDevice();
+        encoder.authorise(4, passwordKey("530617"));
+        encoder.placeCard(SimCard::registered({0x12, 0x34, 0x56, 0x78}, 4, passwordKey("530617")));
+    }
 }
 
 EncoderSimulator::~EncoderSimulator() = default;

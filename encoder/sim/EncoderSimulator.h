@@ -5,6 +5,10 @@
 // EncodraTransport.h). Tests set up the bus, call the Encodra exports and inspect what the devices
 // received.
 //
+// Demos: with LD_PRELOAD of libEncodraSim.so and ENCODRA_SIM_DEMO=1 in the environment the bus
+// starts with one encoder, authorised for register sector 4 and password "530617", carrying a
+// card registered for that site (serial 12 34 56 78). Without that variable the bus starts empty.
+//
 // Simulated device semantics
 // - The card on the field has a 4-byte serial and 16 sectors of three 16-byte data blocks, each
 //   sector with one six-byte key (all 0xFF on a blank card).

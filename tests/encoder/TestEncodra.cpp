@@ -92,9 +92,9 @@ void PrintTo(const LayoutCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CommandLayout : public EncodraTest, public ::testing::WithParamInterface<LayoutCase> { };
+class EncodraLayout : public EncodraTest, public ::testing::WithParamInterface<LayoutCase> { };
 
-TEST_P(CommandLayout, FieldsByteByByte)
+TEST_P(EncodraLayout, FieldsByteByByte)
 {
     const LayoutCase &c = GetParam();
     primeOutput(0xEE);
@@ -115,7 +115,7 @@ TEST_P(CommandLayout, FieldsByteByByte)
 std::array<std::uint8_t, 48> gOut48;
 
 INSTANTIATE_TEST_SUITE_P(
-    AllCommands, CommandLayout,
+    AllCommands, EncodraLayout,
     ::testing::Values(
         LayoutCase {"ReadCardSNR", [] { ReadCardSNR(gOut48.data()); }, 0x60, {}},
         LayoutCase {"MainCardReg",
@@ -200,9 +200,9 @@ void PrintTo(const CopyCase &c, std::ostream *os)
     *os << (c.sector ? "sector" : "block") << " length " << c.length;
 }
 
-class CopyN : public EncodraTest, public ::testing::WithParamInterface<CopyCase> { };
+class EncodraCopyN : public EncodraTest, public ::testing::WithParamInterface<CopyCase> { };
 
-TEST_P(CopyN, CopiesAtMostTheLimitAndSendsTheLengthByte)
+TEST_P(EncodraCopyN, CopiesAtMostTheLimitAndSendsTheLengthByte)
 {
     const CopyCase &c = GetParam();
     const Report before = primeOutput(0xEE);
@@ -227,7 +227,7 @@ TEST_P(CopyN, CopiesAtMostTheLimitAndSendsTheLengthByte)
         EXPECT_EQ(after[i], before[i]) << "byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, CopyN,
+INSTANTIATE_TEST_SUITE_P(Lengths, EncodraCopyN,
                          ::testing::Values(CopyCase {false, 0, 0}, CopyCase {false, 16, 16},
                                            CopyCase {false, 20, 16}, CopyCase {false, 48, 16},
                                            CopyCase {true, 0, 0}, CopyCase {true, 16, 16},
@@ -264,9 +264,9 @@ void PrintTo(const ReadCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ReadCommand : public EncodraTest, public ::testing::WithParamInterface<ReadCase> { };
+class EncodraRead : public EncodraTest, public ::testing::WithParamInterface<ReadCase> { };
 
-TEST_P(ReadCommand, TransportFailuresLeaveTheBufferAndDeviceErrorsFillIt)
+TEST_P(EncodraRead, TransportFailuresLeaveTheBufferAndDeviceErrorsFillIt)
 {
     const ReadCase &c = GetParam();
     std::array<std::uint8_t, 64> buffer;
@@ -288,7 +288,7 @@ TEST_P(ReadCommand, TransportFailuresLeaveTheBufferAndDeviceErrorsFillIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllReads, ReadCommand,
+    AllReads, EncodraRead,
     ::testing::Values(
         ReadCase {"ReadCardSNR", [](std::uint8_t *b) { return ReadCardSNR(b); }, 4},
         ReadCase {"ReadRegCardBlock", [](std::uint8_t *b) { return ReadRegCardBlock(0, 1, b); }, 16},

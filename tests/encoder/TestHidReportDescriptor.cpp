@@ -57,9 +57,9 @@ void PrintTo(const ParseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ParseDescriptor : public ::testing::TestWithParam<ParseCase> { };
+class EncodraDescriptor : public ::testing::TestWithParam<ParseCase> { };
 
-TEST_P(ParseDescriptor, LengthsCountTheReportIdByte)
+TEST_P(EncodraDescriptor, LengthsCountTheReportIdByte)
 {
     const ParseCase &c = GetParam();
     HidReportLengths lengths;
@@ -72,7 +72,7 @@ TEST_P(ParseDescriptor, LengthsCountTheReportIdByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Recorded, ParseDescriptor,
+    Recorded, EncodraDescriptor,
     ::testing::Values(
         ParseCase {"generic64", kGeneric64, true, 65, 65, false},
         ParseCase {"bootKeyboard", kBootKeyboard, true, 9, 2, false},
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase {"empty", Bytes {}, false, 0, 0, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ParseDescriptor, DeepPushNestingIsRefused)
+TEST(EncodraDescriptor, DeepPushNestingIsRefused)
 {
     Bytes pushes(64, 0xA4);
     for (const std::uint8_t b : {0x75, 0x08, 0x95, 0x04, 0x81, 0x02})
@@ -97,7 +97,7 @@ TEST(ParseDescriptor, DeepPushNestingIsRefused)
 }
 
 // A throwaway tree shaped like /sys/class/hidraw.
-class SysfsLengths : public ::testing::Test {
+class EncodraSysfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -116,7 +116,7 @@ protected:
     std::string m_root;
 };
 
-TEST_F(SysfsLengths, ReadsTheNodesDescriptor)
+TEST_F(EncodraSysfs, ReadsTheNodesDescriptor)
 {
     writeDescriptor("hidraw3", kBootKeyboard);
     const HidReportLengths lengths = reportLengthsForHidraw("/dev/hidraw3", m_root.c_str());
@@ -124,7 +124,7 @@ TEST_F(SysfsLengths, ReadsTheNodesDescriptor)
     EXPECT_EQ(lengths.output, 2);
 }
 
-TEST_F(SysfsLengths, FallsBackTo65WhenMissingOrUnparsable)
+TEST_F(EncodraSysfs, FallsBackTo65WhenMissingOrUnparsable)
 {
     writeDescriptor("hidraw1", Bytes {0x81}); // truncated
     writeDescriptor("hidraw2", kBootKeyboard);
