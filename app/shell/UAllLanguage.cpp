@@ -64,7 +64,7 @@ void TFormLang::refresh()
     refreshX();
     FCache.clear();
     FCacheIndex.clear();
-    const TIniFile &file = *FSaveInifiles;
+    const TIniFile &file = File();
     const QStringList keys = file.ReadSection(FFileName);
     FCache.reserve(keys.size());
     for (const QString &key : keys) {
@@ -73,10 +73,14 @@ void TFormLang::refresh()
     }
 }
 
-TIniFile &TFormLang::File()
+TIniFile &TFormLang::File() const
 {
-    if (!FSaveInifiles)
-        refreshX();
+    if (!FSaveInifiles) {
+        const QString folder = LangTypes().LanguagePath();
+        QDir().mkpath(folder);
+        FSaveInifiles
+            = std::make_unique<TIniFile>(folder + QLatin1Char('/') + FFileName + QStringLiteral(".ini"));
+    }
     return *FSaveInifiles;
 }
 
@@ -97,7 +101,7 @@ QString TFormLang::LanguageStr(const QString &StrName, const QString &DefaultStr
 
 std::optional<QString> TFormLang::ReadStr(const QString &Page, const QString &Key) const
 {
-    TIniFile &file = const_cast<TFormLang *>(this)->File();
+    const TIniFile &file = File();
     if (!file.ValueExists(Page, Key))
         return std::nullopt;
     return file.ReadString(Page, Key, QString());

@@ -92,10 +92,10 @@ public:
     const QList<TConfigPair> &Cache() const { return FCache; }
 
 private:
-    TIniFile &File();
+    TIniFile &File() const; // opened on first use
 
     QString FFileName;
-    std::unique_ptr<TIniFile> FSaveInifiles;
+    mutable std::unique_ptr<TIniFile> FSaveInifiles;
     QList<TConfigPair> FCache;
     QHash<QString, qsizetype> FCacheIndex; // exact key -> first cache entry
 };

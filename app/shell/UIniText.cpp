@@ -42,7 +42,7 @@ TIniText TIniText::Parse(const QByteArray &bytes)
         if (end < 0)
             end = text.size();
         QString line = text.mid(start, end - start);
-        if (line.endsWith(QLatin1Char('\r')))
+        while (line.endsWith(QLatin1Char('\r'))) // stray carriage returns mean nothing
             line.chop(1);
         ini.AddLine(line);
         start = end + 1;
