@@ -40,11 +40,20 @@ function(lumora_add_fuzzer name)
 endfunction()
 
 # One GoogleTest executable; its cases are discovered when CTest runs, not at build time.
+# Headless Qt and the locale are set by tests/TestMain.cpp; ENV adds variables for CTest runs.
 function(lumora_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE lumora_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}")
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE lumora_options GTest::gtest GTest::gmock ${T_LIBS})
+  set(props)
+  if(T_ENV)
+    # A list inside the property list does not survive test discovery: one variable only.
+    list(LENGTH T_ENV n)
+    if(n GREATER 1)
+      message(FATAL_ERROR "lumora_add_gtest(${name}): ENV takes one variable")
+    endif()
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
