@@ -1,6 +1,7 @@
 #include "UAccess.h"
 
 #include "UClock.h"
+#include "UPublicFun.h"
 
 #include <algorithm>
 #include <optional>
@@ -21,27 +22,9 @@ int HexDigit(QChar c)
     return -1;
 }
 
-bool ReadDecimal(const QString &s, int pos, int len, int &out)
-{
-    int v = 0;
-    for (int i = 0; i < len; ++i) {
-        const QChar c = s.at(pos + i);
-        if (c < u'0' || c > u'9')
-            return false;
-        v = v * 10 + (c.unicode() - u'0');
-    }
-    out = v;
-    return true;
-}
-
 QString Hex(quint64 v, int width)
 {
     return QString::number(v, 16).toUpper().rightJustified(width, u'0');
-}
-
-QString Dec2(int v)
-{
-    return QString::number(v).rightJustified(2, u'0');
 }
 
 } // namespace
@@ -101,10 +84,7 @@ QString MakeAcsString(const RAcsData &AData)
     static const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59));
     QDateTime end = AData.EndDate.isValid() ? AData.EndDate : ZeroDateTime();
     end = std::clamp(end, first, last);
-    const QDate d = end.date();
-    const QTime t = end.time();
-    s += QString::number(d.year()).rightJustified(4, u'0') + Dec2(d.month()) + Dec2(d.day()) + Dec2(t.hour())
-        + Dec2(t.minute()) + Dec2(t.second());
+    s += TPublicFun::GetDateTimeCharStr(end);
 
     s += Hex(quint8(AData.CardLevel), 2);
     s += AData.AllST ? QStringLiteral("01") : QStringLiteral("00");
@@ -170,15 +150,9 @@ TStatus DecCode(RAcsData &AData, const QString &Value)
         return fail();
     r.Times = int(*times);
 
-    int y = 0, mo = 0, dd = 0, hh = 0, mi = 0, ss = 0;
-    if (ReadDecimal(Value, 246, 4, y) && ReadDecimal(Value, 250, 2, mo) && ReadDecimal(Value, 252, 2, dd)
-        && ReadDecimal(Value, 254, 2, hh) && ReadDecimal(Value, 256, 2, mi)
-        && ReadDecimal(Value, 258, 2, ss)) {
-        const QDate date(y, mo, dd);
-        const QTime time(hh, mi, ss);
-        if (date.isValid() && time.isValid())
-            r.EndDate = QDateTime(date, time);
-    }
+    // A non-numeric part gives now + 120 months; an impossible date keeps the reset value,
+    // which is the same moment.
+    TPublicFun::MakeDateTimeCharStr(Value.mid(246, 14), r.EndDate);
 
     const auto level = hex(260, 2);
     if (!level)

@@ -2,6 +2,7 @@
 
 #include "UAllLanguage.h"
 #include "UClock.h"
+#include "UPublicFun.h"
 
 #include <QRandomGenerator>
 #include <memory>
@@ -13,31 +14,21 @@ constexpr quint8 TimeCardMark = 0xEA;
 
 // Date and time parts as the card keeps them: two-digit year truncated to 8 bits.
 struct RDateParts {
-    quint8 Year, Month, Day, Hour, Minute, Second, Week;
+    quint8 Year = 0, Month = 0, Day = 0, Week = 0, Hour = 0, Minute = 0, Second = 0;
 };
 
 RDateParts Split(const QDateTime &dt)
 {
-    const QDateTime v = dt.isValid() ? dt : ZeroDateTime();
-    const QDate d = v.date();
-    const QTime t = v.time();
-    return {quint8(d.year() - 2000),
-            quint8(d.month()),
-            quint8(d.day()),
-            quint8(t.hour()),
-            quint8(t.minute()),
-            quint8(t.second()),
-            quint8(d.dayOfWeek() % 7 + 1)}; // Qt: Monday 1 .. Sunday 7; card: Sunday 1 .. Saturday 7
+    RDateParts p;
+    TPublicFun::GetDateTime(dt.isValid() ? dt : ZeroDateTime(), p.Year, p.Month, p.Day, p.Week, p.Hour,
+                            p.Minute, p.Second);
+    return p;
 }
 
-// A date-time from card parts, or nothing when they form no valid date and time.
-std::optional<QDateTime> Compose(int year, int month, int day, int hour, int minute, int second)
+// Day of week as the card keeps it: 1 = Sunday .. 7 = Saturday (Qt counts Monday 1 .. Sunday 7).
+quint8 CardWeekDay(const QDate &d)
 {
-    const QDate d(year, month, day);
-    const QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
-    return QDateTime(d, t);
+    return quint8(d.dayOfWeek() % 7 + 1);
 }
 
 std::unique_ptr<TICWrite> &Instance()
@@ -175,15 +166,14 @@ bool TICWrite::ReadAcsImage(const RAcsImage &Image, RAcsData &Value)
     const quint8 *header = Image.Sector0.data();
     if (header[7] != CardKindAccess)
         return false;
-    using T = TCOMTool;
-    // The card keeps no seconds; second 1 marks a date read from a card.
-    if (const auto end = Compose(2000 + T::BCDToInt(header[0]), T::BCDToInt(header[1]),
-                                 T::BCDToInt(header[2]), T::BCDToInt(header[3]), T::BCDToInt(header[4]), 1))
-        Value.EndDate = *end;
+    const auto part = [&](int i) { return quint8(TCOMTool::BCDToInt(header[i])); };
+    // The card keeps no seconds; second 1 marks a date read from a card. An impossible date
+    // leaves the caller's.
+    TPublicFun::GetDateTimeX(Value.EndDate, part(0), part(1), part(2), part(3), part(4), 1);
     Value.CardLevel = header[8];
     Value.AllST = header[10] & 1;
     Value.UseTimes = header[10] & 2;
-    Value.Times = T::Get16(header + 11);
+    Value.Times = TCOMTool::Get16(header + 11);
 
     // Door bytes 16..21 have no place on the card: they stay as the caller passed them.
     const quint8 *block1 = Image.Sector0.data() + 16;
@@ -265,12 +255,13 @@ bool TICWrite::USBReadBlackCard(quint8 &Act, int &Card1, int &Card2, int &Card3,
 
 TUSBBlock TICWrite::MakeTimeBlock(const QDateTime &At)
 {
-    const RDateParts p = Split(At);
+    const QDateTime at = At.isValid() ? At : ZeroDateTime();
+    const RDateParts p = Split(at);
     TUSBBlock b {};
     b[0] = TCOMTool::Int2BCD(p.Year);
     b[1] = TCOMTool::Int2BCD(p.Month);
     b[2] = TCOMTool::Int2BCD(p.Day);
-    b[3] = TCOMTool::Int2BCD(p.Week);
+    b[3] = TCOMTool::Int2BCD(CardWeekDay(at.date()));
     b[4] = TCOMTool::Int2BCD(p.Hour);
     b[5] = TCOMTool::Int2BCD(p.Minute);
     b[6] = TCOMTool::Int2BCD(p.Second);

@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)clockSet;
+    if (size == 0)
+        data = reinterpret_cast<const uint8_t *>(""); // memcpy wants a pointer even for no bytes
 
     RAcsImage image;
     std::memcpy(image.Sector0.data(), data, std::min(size, image.Sector0.size()));

@@ -7,8 +7,12 @@
 
 #include "sim/EncoderSimulator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace encodra::sim;
 
@@ -213,6 +217,33 @@ TEST_F(CardWriter, FailureAtTheFirstSectorWriteChangesNothing)
     EXPECT_EQ(Card().regSector(0), before.regSector(0));
 }
 
+TEST_F(CardWriter, FailureAtTheSecondSectorWriteLeavesTheNewFirstSector)
+{
+    RAcsData old = Example();
+    old.Times = 1;
+    SetFloor(old, 0, 40);
+    TICWrite &w = ICWrite();
+    ASSERT_TRUE(w.USBWriteAcs(1, 0, old));
+    const SectorData oldFloors = Card().regSector(1);
+    FDevice->clearReceivedReports();
+
+    // The simulator is thread-safe: fail the next command once the first sector has arrived.
+    std::thread watcher([this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (FDevice->receivedReports().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FDevice->injectStatus(8);
+    });
+    const bool written = w.USBWriteAcs(1, 0, Example());
+    watcher.join();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(w.USBResult(), 8);
+    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("写扇区失败"));
+    EXPECT_EQ(FDevice->receivedReports().size(), 2u);
+    EXPECT_EQ(Card().regSector(0)[12], 0x2C); // the new count, 300
+    EXPECT_EQ(Card().regSector(1), oldFloors);
+}
+
 TEST_F(CardWriter, CardOfAnotherSite)
 {
     FDevice->placeCard(SimCard::registered(CardSerial, RegisterSector, passwordKey("111111")));
@@ -316,6 +347,22 @@ TEST_F(CardWriter, StatusTexts)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TICWrite::USBResultText(c.code), QString::fromUtf16(c.text)) << c.code;
+}
+
+TEST_F(CardWriter, StatusTextsComeFromTheLanguageFile)
+{
+    const QString folder = LangTypes().LanguagePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/Quillon.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Quillon]\nUSBCmdResult8=Sector write failed\n");
+    file.close();
+    ResetLanguagesForTest();
+    EXPECT_EQ(TICWrite::USBResultText(8), QStringLiteral("Sector write failed"));
+    EXPECT_EQ(TICWrite::USBResultText(13), QStringLiteral("发卡器未授权"));
+    // A missing key is written back with its default.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("USBCmdResult13=发卡器未授权")));
 }
 
 TEST(CardImage, HolderNumberAndCount)
