@@ -211,8 +211,10 @@ Qt::CheckState TListTreeModel::CheckState(int node) const
 
 void TListTreeModel::EmitCheckChanged(int node)
 {
-    const QModelIndex idx = IndexOf(node, 0);
-    emit dataChanged(idx, idx, {Qt::CheckStateRole});
+    if (FUpdating == 0) {
+        const QModelIndex idx = IndexOf(node, 0);
+        emit dataChanged(idx, idx, {Qt::CheckStateRole});
+    }
     emit CheckStateChanged(node);
 }
 
@@ -266,7 +268,7 @@ void TListTreeModel::SetAllChecked(bool checked)
     const quint8 state = checked ? Qt::Checked : Qt::Unchecked;
     for (auto &n : FNodes)
         n.Check = state;
-    if (!FRoot.empty() && !FColumns.isEmpty()) {
+    if (FUpdating == 0 && !FRoot.empty() && !FColumns.isEmpty()) {
         emit dataChanged(index(0, 0), index(int(FRoot.size()) - 1, 0), {Qt::CheckStateRole});
         // Children are repainted level by level.
         for (int n = 0; n < int(FNodes.size()); ++n) {
@@ -534,11 +536,42 @@ void TListTree::SetListModel(TListTreeModel *model)
     header()->setSortIndicatorShown(false);
     if (!model)
         return;
+    FHiddenWidths.clear();
     const auto &cols = model->Columns();
     for (int i = 0; i < cols.size(); ++i) {
+        setColumnHidden(i, false);
         header()->resizeSection(i, cols[i].Width);
-        setColumnHidden(i, !cols[i].Visible);
+        SetColumnVisible(i, cols[i].Visible);
     }
+}
+
+void TListTree::SetColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= ColumnCount() || visible == !isColumnHidden(column))
+        return;
+    if (visible) {
+        setColumnHidden(column, false);
+        if (FHiddenWidths.contains(column))
+            header()->resizeSection(column, FHiddenWidths.take(column));
+    } else {
+        FHiddenWidths.insert(column, header()->sectionSize(column));
+        setColumnHidden(column, true);
+    }
+}
+
+int TListTree::ColumnWidth(int column) const
+{
+    return isColumnHidden(column) ? FHiddenWidths.value(column, 0) : header()->sectionSize(column);
+}
+
+void TListTree::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= ColumnCount() || width < 0)
+        return;
+    if (isColumnHidden(column))
+        FHiddenWidths.insert(column, width);
+    else
+        header()->resizeSection(column, width);
 }
 
 void TListTree::SetDefaultNodeHeight(int height)

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QTreeView>
 
@@ -172,7 +173,8 @@ public:
     void SetRecord(int node, R record)
     {
         FRecords[node] = std::move(record);
-        emit dataChanged(IndexOf(node, 0), IndexOf(node, columnCount() - 1));
+        if (!Updating())
+            emit dataChanged(IndexOf(node, 0), IndexOf(node, columnCount() - 1));
     }
 
     QString CellText(int node, int column) const override
@@ -229,7 +231,10 @@ public:
     // Columns
     int ColumnCount() const;
     bool ColumnVisible(int column) const { return !isColumnHidden(column); }
-    void SetColumnVisible(int column, bool visible) { setColumnHidden(column, !visible); }
+    void SetColumnVisible(int column, bool visible);
+    // The width, also of a hidden column (the width it gets back when shown).
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
     QList<int> VisibleColumns() const; // in the order shown
 
     // Header-click sorting: each valid click flips the tree's one direction (so the first
@@ -268,4 +273,5 @@ private:
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
     QColor FSelectionColor;
     QColor FGridColor;
+    QHash<int, int> FHiddenWidths;
 };

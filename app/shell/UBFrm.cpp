@@ -1,0 +1,49 @@
+#include "UBFrm.h"
+
+#include <QMouseEvent>
+
+TBFrm::TBFrm(QWidget *parent)
+    : TBBFrm(parent)
+{
+}
+
+void TBFrm::loadStype()
+{
+    loadImages();
+    TBBFrm::loadStype();
+}
+
+void TBFrm::SelectCurVTV(TListTree *VTV)
+{
+    if (FOnShowCurSelVTV)
+        FOnShowCurSelVTV(VTV);
+}
+
+void TBFrm::AttachMouseDown(QWidget *control)
+{
+    if (control)
+        control->installEventFilter(this);
+}
+
+void TBFrm::MouseDown(QWidget *, const QPoint &globalPos)
+{
+    FDragging = true;
+    FDragOffset = globalPos - window()->frameGeometry().topLeft();
+}
+
+bool TBFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (control && isWindow()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton)
+                MouseDown(control, me->globalPosition().toPoint());
+        } else if (event->type() == QEvent::MouseMove && FDragging) {
+            window()->move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - FDragOffset);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            FDragging = false;
+        }
+    }
+    return TBBFrm::eventFilter(watched, event);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A form that reports the list tree in use to the main window and can be dragged by any
+// control it attaches.
+
+#include "UBBFrm.h"
+
+class TListTree;
+
+class TBFrm : public TBBFrm {
+    Q_OBJECT
+
+public:
+    explicit TBFrm(QWidget *parent = nullptr);
+
+    std::function<void(TListTree *)> FOnShowCurSelVTV;
+
+    void loadStype() override; // images first, then the base look
+    void SelectCurVTV(TListTree *VTV);
+    // Left-dragging the control moves the window.
+    void AttachMouseDown(QWidget *control);
+    virtual void MouseDown(QWidget *control, const QPoint &globalPos);
+
+public slots:
+    void CloseClick() { close(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPoint FDragOffset;
+    bool FDragging = false;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// List screen: the tree MVTV between PanelTop and PanelBottom (both hidden until a screen
+// puts something there), with the standard context menu, header-click sorting, F3 find
+// next, Enter / double-click edit, column settings from the form's INI file, and counts and
+// results reported through callbacks. A screen gives the tree its model (SetListModel) in
+// its constructor and overrides the virtual operations it offers.
+
+#include "UBFrm.h"
+
+class QAction;
+class QMenu;
+class TListTree;
+class TListTreeModel;
+class TStypePanel;
+
+class TBFrmManager : public TBFrm {
+    Q_OBJECT
+
+public:
+    explicit TBFrmManager(QWidget *parent = nullptr);
+
+    TStypePanel *PanelTop;
+    TStypePanel *PanelClient;
+    TStypePanel *PanelBottom;
+    TListTree *MVTV;
+    QMenu *PopupMenu;
+    QAction *MenuItem_Add;
+    QAction *MenuItem_Edit;
+    QAction *MenuItem_Del;
+    QAction *MenuItem_Column;
+    QMenu *MenuItem_Print;
+    QAction *MenuItem_Printer;
+    QAction *MenuItem_Excel;
+    QAction *MenuItem_Word;
+    QAction *MenuItem_Txt;
+    QAction *MenuItem_Html;
+    QAction *MenuItem_Query;
+    QAction *MenuItem_Refresh;
+
+    int NodeFrm = -1; // current search position / focused row
+    QString SelectCaption;
+    QString QuryStr;
+    std::function<void(bool)> fOnshowResult;
+
+    void SetListModel(TListTreeModel *model);
+
+    void loadLanguage() override;
+    void loadStype() override;
+
+    virtual void SearchNext();
+    virtual void AddInfo() { }
+    virtual void EditInfo() { }
+    virtual void DelInfo() { }
+    virtual void RefreshInfo() { }
+    virtual void QueryInfo() { }
+    // Tests rows from NodeFrm on; on a match selects and focuses it and returns true.
+    virtual bool SearchFrom() { return false; }
+    virtual QString GetNodeCaption(int /*node*/) { return QString(); }
+    virtual bool ShowMainSearch() { return false; }
+    virtual void RefreshQury() { }
+
+    void showResult(bool Res);
+    // Row and selection counts to the main window.
+    void ShowCounts();
+
+    // The menu commands: column dialog (right ChangeColumn) and print/export by tag (right Print).
+    void ChangeColumn();
+    void PrintVTV(int tag);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void UpdateMenuState();
+    void RowChanged(int node);
+};

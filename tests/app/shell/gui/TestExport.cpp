@@ -1,0 +1,102 @@
+// List export: file names by kind, contents, printing to PDF.
+#include "GuiFixture.h"
+
+#include "UListTree.h"
+#include "UPublicObjectGui.h"
+
+#include <QDir>
+#include <QPrinter>
+
+namespace {
+
+struct RLine {
+    QString Name;
+    QString Note;
+};
+
+class Export : public TGuiFixture {
+protected:
+    void SetUp() override
+    {
+        TGuiFixture::SetUp();
+        Model.SetColumns(
+            {{QStringLiteral("姓名"), 80}, {QStringLiteral("备注"), 120}, {QStringLiteral("隐藏"), 50}});
+        const int p = Model.Append({QStringLiteral("张三"), QStringLiteral("a<b & \"c\"")});
+        Model.Append({QStringLiteral("李四"), QStringLiteral("{x}\\y")}, p);
+        Tree.setObjectName(QStringLiteral("MVTV"));
+        Tree.SetListModel(&Model);
+        Tree.SetColumnVisible(2, false);
+    }
+
+    TRecordTreeModel<RLine> Model {[](const RLine &r, int c) {
+        return c == 0 ? r.Name : c == 1 ? r.Note : QStringLiteral("secret");
+    }};
+    TListTree Tree;
+};
+
+TEST_F(Export, FileNamesFollowTheRulesOfEachKind)
+{
+    struct {
+        QString in;
+        int kind;
+        QString out;
+    } const cases[] = {
+        {"/tmp/list", ekHtml, "/tmp/list.html"},
+        {"/tmp/a.b/list", ekHtml, "/tmp/a.b/list"}, // a dot anywhere: used as it is
+        {"/tmp/list.htm", ekHtml, "/tmp/list.htm"},
+        {"/tmp/list.txt", ekExcel, "/tmp/list.xls"},
+        {"/tmp/a.b/list", ekExcel, "/tmp/a.b/list.xls"},
+        {"/tmp/list.doc", ekRtf, "/tmp/list.rtf"},
+        {"/tmp/list", ekTxt, "/tmp/list.txt"},
+        {"/tmp/x.y.csv", ekTxt, "/tmp/x.y.txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExportFileName(c.in, c.kind), c.out) << c.in.toStdString() << " kind " << c.kind;
+    EXPECT_EQ(ExportFilter(ekRtf), QStringLiteral("Word file(*.Rtf) (*.rtf)"));
+    EXPECT_EQ(ExportDefaultExt(ekHtml), QStringLiteral("Html"));
+}
+
+TEST_F(Export, WritesEveryRowAndVisibleColumnAsUtf8)
+{
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.txt")), ekExcel, Tree).ok());
+    const QByteArray tab = ReadAll(Dir.File(QStringLiteral("out.xls")));
+    EXPECT_EQ(QString::fromUtf8(tab), QStringLiteral("姓名\t备注\r\n张三\ta<b & \"c\"\r\n李四\t{x}\\y\r\n"));
+    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("out.txt"))));
+
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out")), ekHtml, Tree).ok());
+    const QString html = QString::fromUtf8(ReadAll(Dir.File(QStringLiteral("out.html"))));
+    EXPECT_TRUE(html.contains(QStringLiteral("charset=utf-8")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Data export</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>张三</td><td>a&lt;b &amp; &quot;c&quot;</td>")));
+    EXPECT_TRUE(html.trimmed().endsWith(QStringLiteral("</body></html>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("secret")));
+
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.doc")), ekRtf, Tree).ok());
+    const QByteArray rtf = ReadAll(Dir.File(QStringLiteral("out.rtf")));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains("\\u24352?\\u19977?")); // 张三
+    EXPECT_TRUE(rtf.contains("\\{x\\}\\\\y"));
+
+    // An existing file is replaced, not appended to.
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.xls")), ekExcel, Tree).ok());
+    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("out.xls"))), tab);
+
+    const TStatus refused = SaveVTVData(Dir.File(QStringLiteral("no/such/dir/x")), ekTxt, Tree);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("no/such/dir/x.txt")));
+}
+
+TEST_F(Export, PrintsTheTreeToPdf)
+{
+    for (int i = 0; i < 200; ++i) // several pages
+        Model.Append({QStringLiteral("行%1").arg(i), QString()});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Dir.File(QStringLiteral("list.pdf")));
+    ASSERT_TRUE(PrintVTV(Tree, printer).ok());
+    const QByteArray pdf = ReadAll(Dir.File(QStringLiteral("list.pdf")));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_GE(pdf.count("/Type /Page") - pdf.count("/Type /Pages"), 2);
+}
+
+} // namespace
