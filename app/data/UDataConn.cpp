@@ -1,0 +1,584 @@
+#include "UDataConn.h"
+
+#include "UAllLanguage.h"
+#include "UClock.h"
+#include "UDBLink.h"
+#include "UMessages.h"
+#include "UPassword.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QUrl>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QString ClassName = QStringLiteral("TDataSystem");
+const QString KQPower = QStringLiteral("11111111111111111111111111111111111000000000000000");
+
+QString NewConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("LumoraShared%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString SqlErrorText(const QSqlError &error)
+{
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("database error") : text;
+}
+
+std::unique_ptr<TDataSystem> &Instance()
+{
+    static std::unique_ptr<TDataSystem> instance;
+    return instance;
+}
+
+// Host and port of a server text: "host", "host,port" or "host:port".
+void SplitServer(const QString &server, QString &host, int &port)
+{
+    host = server.trimmed();
+    port = -1;
+    qsizetype sep = host.lastIndexOf(QLatin1Char(','));
+    if (sep < 0 && host.count(QLatin1Char(':')) == 1)
+        sep = host.indexOf(QLatin1Char(':'));
+    if (sep >= 0) {
+        bool ok = false;
+        const int p = host.mid(sep + 1).trimmed().toInt(&ok);
+        if (ok && p > 0 && p < 65536) {
+            port = p;
+            host = host.left(sep).trimmed();
+        }
+    }
+}
+
+TStatus OpenLocal(QSqlDatabase &db, const QString &connectString)
+{
+    const QString path = ParseConnectString(connectString).value(QStringLiteral("data source"));
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return RError {LangStr(QStringLiteral("DBFileNotExist"), QStringLiteral("数据库文件不存在: "))
+                       + path};
+    if (!info.isFile())
+        return RError {LangStr(QStringLiteral("DBFileNotFile"), QStringLiteral("不是数据库文件: ")) + path};
+    // mode=rw: SQLite must never create an empty database in place of a missing one.
+    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + QStringLiteral("?mode=rw");
+    db.setDatabaseName(uri);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return RError {SqlErrorText(db.lastError()) + QStringLiteral(": ") + path};
+    // The first read tells a database from any other file. WAL with full sync: a commit is
+    // one append and one fsync, and nothing committed is lost on power failure.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        const QString why = SqlErrorText(probe.lastError());
+        probe.clear();
+        db.close();
+        return RError {why + QStringLiteral(": ") + path};
+    }
+    probe.clear();
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("pragma journal_mode=wal")); // read-only files stay in their mode
+    pragma.exec(QStringLiteral("pragma synchronous=full"));
+    return {};
+}
+
+} // namespace
+
+TStatus OpenDatabase(QSqlDatabase &db, int dbType, const QString &connectString, int timeoutSeconds)
+{
+    if (!db.isValid())
+        return RError {QStringLiteral("the database driver %1 is not available").arg(db.driverName())};
+    switch (TDBLink::EngineOf(dbType)) {
+    case DBTYPE_SQLSERVER:
+        // QODBC hands the whole string to the driver manager.
+        db.setDatabaseName(connectString);
+        db.setConnectOptions(
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(timeoutSeconds));
+        break;
+    case DBTYPE_POSTGRESQL: {
+        const auto keys = ParseConnectString(connectString);
+        QString host;
+        int port = -1;
+        SplitServer(keys.value(QStringLiteral("server")), host, port);
+        db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(keys.value(QStringLiteral("database")));
+        db.setUserName(keys.value(QStringLiteral("uid")));
+        db.setPassword(keys.value(QStringLiteral("pwd")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=lumora;"
+                                            "options='-c statement_timeout=60000'")
+                                 .arg(timeoutSeconds));
+        break;
+    }
+    default:
+        return OpenLocal(db, connectString);
+    }
+    if (!db.open())
+        return RError {SqlErrorText(db.lastError())};
+    return {};
+}
+
+TDataSystem::TDataSystem()
+    : FConnectionName(NewConnectionName())
+    , FDialect(TSqlDialect::ForDBType(GetDBLink().DBType()))
+{
+    QSqlDatabase::addDatabase(FDialect.DriverName(), FConnectionName);
+}
+
+TDataSystem::~TDataSystem()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+}
+
+QSqlDatabase TDataSystem::Connection() const
+{
+    return QSqlDatabase::database(FConnectionName, false);
+}
+
+bool TDataSystem::IsOpen() const
+{
+    return Connection().isOpen();
+}
+
+void TDataSystem::CloseConnection()
+{
+    QSqlDatabase db = Connection();
+    db.close();
+}
+
+TStatus TDataSystem::OpenShared(int timeoutSeconds)
+{
+    const TDBLink &link = GetDBLink();
+    const TSqlDialect wanted = TSqlDialect::ForDBType(link.DBType());
+    if (wanted.Engine() != FDialect.Engine()) {
+        // The configuration moved to another engine since the last connect.
+        CloseConnection();
+        QSqlDatabase::removeDatabase(FConnectionName);
+        FDialect = wanted;
+        QSqlDatabase::addDatabase(FDialect.DriverName(), FConnectionName);
+    }
+    QSqlDatabase db = Connection();
+    db.close();
+    return OpenDatabase(db, link.DBType(), link.ConnectString(), timeoutSeconds);
+}
+
+bool TDataSystem::TestDBLink()
+{
+    const TStatus status = OpenShared(6);
+    if (!status) {
+        Messages().Error(status.error());
+        return false;
+    }
+    return true;
+}
+
+TStatus TDataSystem::EnsureOpen()
+{
+    if (IsOpen())
+        return {};
+    return OpenShared(6);
+}
+
+TStatus TDataSystem::TestConnection(const RDBConfig &config)
+{
+    const QString name = NewConnectionName() + QStringLiteral("Test");
+    TStatus status;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(TSqlDialect::ForDBType(config.DBType).DriverName(), name);
+        status = OpenDatabase(db, config.DBType, GetDBLink().MakeConnectString(config), 6);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return status;
+}
+
+TResult<QSqlQuery> TDataSystem::Run(const QString &sql, const TBinds &binds)
+{
+    const TStatus open = EnsureOpen();
+    if (!open)
+        return RError {open.error()};
+    return TDataSystemConfig::Exec(Connection(), FDialect, sql, binds);
+}
+
+// --- Operators ---------------------------------------------------------------------------
+
+TResult<int> TDataSystem::LookDataExist(const QString &field, const QString &idField, const QString &table,
+                                        const QVariant &value)
+{
+    const TStatus open = EnsureOpen();
+    if (!open)
+        return RError {open.error()};
+    return TDataSystemConfig::LookDataExist(Connection(), FDialect, field, idField, table, value);
+}
+
+TRSI TDataSystem::AddUser(RUser &AData)
+{
+    const QString fun = QStringLiteral("AddUser");
+    const auto taken = LookDataExist(QStringLiteral("UserCode"), QStringLiteral("UserID"),
+                                     QStringLiteral("TUser"), AData.UserCode);
+    if (!taken) {
+        LogSoftInfo(taken.error(), ClassName, fun);
+        return RSI_M_Other;
+    }
+    if (taken.value() != 0)
+        return RSI_M_Exist;
+    const auto hash = HashPassword(AData.PassWord);
+    if (!hash) {
+        LogSoftInfo(hash.error(), ClassName, fun);
+        return RSI_M_Other;
+    }
+    const auto key = InsertReturningKey(QStringLiteral("TUser"), QStringLiteral("UserID"),
+                                        {{QStringLiteral("UserCode"), AData.UserCode},
+                                         {QStringLiteral("UserName"), AData.UserName},
+                                         {QStringLiteral("ICPower"), AData.PowerStr},
+                                         {QStringLiteral("UserKQPower"), KQPower},
+                                         {QStringLiteral("UserPassWord"), hash.value()}});
+    if (!key) {
+        LogSoftInfo(key.error(), ClassName, fun);
+        return RSI_M_Other;
+    }
+    AData.UserID = key.value();
+    return RSI_M_OK;
+}
+
+TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString &key, const TBinds &values)
+{
+    QStringList columns;
+    columns.reserve(values.size());
+    for (const RBind &b : values)
+        columns << b.Name;
+    auto q = Run(FDialect.InsertReturningKey(table, columns, key), values);
+    if (!q)
+        return RError {q.error()};
+    QSqlQuery &query = q.value();
+    if (!query.next())
+        return RError {query.lastError().isValid() ? SqlErrorText(query.lastError())
+                                                   : QStringLiteral("the new key was not returned")};
+    const int id = query.value(0).toInt();
+    query.finish(); // completes the statement (SQLite commits on reset)
+    return id;
+}
+
+TResult<int> TDataSystem::ExecCount(const QString &sql, const TBinds &binds)
+{
+    auto q = Run(sql, binds);
+    if (!q)
+        return RError {q.error()};
+    const int n = q.value().numRowsAffected();
+    q.value().finish();
+    return n;
+}
+
+TRSI TDataSystem::EditUser(const RUser &AData)
+{
+    const QString fun = QStringLiteral("EditUser");
+    const auto taken = LookDataExist(QStringLiteral("UserCode"), QStringLiteral("UserID"),
+                                     QStringLiteral("TUser"), AData.UserCode);
+    if (!taken) {
+        LogSoftInfo(taken.error(), ClassName, fun);
+        return RSI_M_Other;
+    }
+    if (taken.value() != 0 && taken.value() != AData.UserID)
+        return RSI_M_Exist;
+    auto current = Run(QStringLiteral("select UserPassWord from TUser where UserID = :UserID"),
+                       {{QStringLiteral("UserID"), AData.UserID}});
+    if (!current) {
+        LogSoftInfo(current.error(), ClassName, fun);
+        return RSI_M_Other;
+    }
+    if (!current.value().next()) {
+        if (current.value().lastError().isValid()) {
+            LogSoftInfo(SqlErrorText(current.value().lastError()), ClassName, fun);
+            return RSI_M_Other;
+        }
+        return RSI_M_NotExist;
+    }
+    const QString stored = current.value().value(0).toString();
+    current.value().finish();
+
+    TBinds binds {{QStringLiteral("UserCode"), AData.UserCode},
+                  {QStringLiteral("UserName"), AData.UserName},
+                  {QStringLiteral("UserID"), AData.UserID}};
+    QString sql = QStringLiteral("update TUser set UserCode = :UserCode, UserName = :UserName");
+    // Edit fields start empty: an empty password (or the stored value read back) keeps it.
+    if (!AData.PassWord.isEmpty() && AData.PassWord != stored) {
+        const auto hash = HashPassword(AData.PassWord);
+        if (!hash) {
+            LogSoftInfo(hash.error(), ClassName, fun);
+            return RSI_M_Other;
+        }
+        sql += QStringLiteral(", UserPassWord = :UserPassWord");
+        binds.append({QStringLiteral("UserPassWord"), hash.value()});
+    }
+    sql += QStringLiteral(" where UserID = :UserID");
+    const auto n = ExecCount(sql, binds);
+    if (!n) {
+        LogSoftInfo(n.error(), ClassName, fun);
+        return RSI_M_Other;
+    }
+    return n.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TRSI TDataSystem::SetPower(const RUser &AData)
+{
+    const auto n
+        = ExecCount(QStringLiteral("update TUser set ICPower = :ICPower where UserID = :UserID"),
+                    {{QStringLiteral("ICPower"), AData.PowerStr}, {QStringLiteral("UserID"), AData.UserID}});
+    if (!n) {
+        LogSoftInfo(n.error(), ClassName, QStringLiteral("SetPower"));
+        return RSI_M_Other;
+    }
+    return n.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TRSI TDataSystem::DelUser(const RUser &AData)
+{
+    const auto n = ExecCount(QStringLiteral("delete from TUser where UserID = :UserID"),
+                             {{QStringLiteral("UserID"), AData.UserID}});
+    if (!n) {
+        LogSoftInfo(n.error(), ClassName, QStringLiteral("DelUser"));
+        return RSI_M_Other;
+    }
+    return n.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TDataSetPtr TDataSystem::OpenDataSet(const QString &sql, const TBinds &binds, const QString &className,
+                                     const QString &funName, bool logError)
+{
+    auto q = Run(sql, binds);
+    if (!q) {
+        if (logError)
+            LogSoftInfo(q.error(), className, funName);
+        return nullptr;
+    }
+    return std::make_unique<TDataSet>(std::move(q.value()));
+}
+
+TDataSetPtr TDataSystem::GetUserDataSet()
+{
+    return OpenDataSet(QStringLiteral("select * from TUser order by UserID"), {}, QStringLiteral("TMDEvent"),
+                       QStringLiteral("GetUserDataSet"));
+}
+
+TRSI TDataSystem::Login(const QString &UserCode, const QString &Password, int &UserID, QString &PowerStr,
+                        QString &UserName)
+{
+    auto q = Run(FDialect.SelectFirst(QStringLiteral("UserID, UserPassWord, ICPower, UserName"),
+                                      QStringLiteral("TUser where UserCode = :UserCode")),
+                 {{QStringLiteral("UserCode"), UserCode}});
+    if (!q)
+        return RSI_M_Other;
+    QSqlQuery &query = q.value();
+    if (!query.next())
+        return query.lastError().isValid() ? RSI_M_Other : RSI_M_NoUser;
+    const int id = query.value(0).toInt();
+    const QString stored = query.value(1).toString();
+    const QString power = query.value(2).toString();
+    const QString name = query.value(3).toString();
+    query.finish();
+
+    bool rehash = false;
+    if (!VerifyPassword(stored, Password, &rehash))
+        return MSI_M_PasswordErr;
+    if (rehash) {
+        // An earlier plain-text password is accepted this once and stored hashed from now on.
+        const auto hash = HashPassword(Password);
+        const auto n = hash
+            ? ExecCount(
+                QStringLiteral("update TUser set UserPassWord = :UserPassWord where UserID = :UserID"),
+                {{QStringLiteral("UserPassWord"), hash.value()}, {QStringLiteral("UserID"), id}})
+            : TResult<int>(RError {hash.error()});
+        if (!n)
+            LogSoftInfo(n.error(), ClassName, QStringLiteral("Login"));
+    }
+    UserID = id;
+    PowerStr = power;
+    UserName = name;
+    return RSI_M_OK;
+}
+
+// --- Log -----------------------------------------------------------------------------------
+
+TRSI TDataSystem::DoLog(const RLog &AData)
+{
+    std::unique_lock<std::timed_mutex> lock(SaveCS, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(1000)))
+        return RSI_M_Other;
+    const TStatus open = EnsureOpen();
+    if (!open) {
+        CloseConnection();
+        return RSI_M_Other;
+    }
+    auto q = TDataSystemConfig::Exec(
+        Connection(), FDialect,
+        QStringLiteral("insert into TLog (LogDateTime, UserCode, Event, msg, Result, Computer) "
+                       "values (:LogDateTime, :UserCode, :Event, :msg, :Result, :Computer)"),
+        {{QStringLiteral("LogDateTime"), Now()},
+         {QStringLiteral("UserCode"), AData.UserCode},
+         {QStringLiteral("Event"), AData.Title},
+         {QStringLiteral("msg"), AData.Msg},
+         {QStringLiteral("Result"), AData.Return},
+         {QStringLiteral("Computer"), AData.Computer}});
+    if (!q) {
+        // The next write reopens the connection; the failure itself is not logged.
+        CloseConnection();
+        return RSI_M_Other;
+    }
+    q.value().finish();
+    return RSI_M_OK;
+}
+
+TRSI TDataSystem::Log(const QString &UserCode, const QString &Title, const QString &Msg, bool Return,
+                      const QString &Computer)
+{
+    RLog entry;
+    entry.LogTime = Now();
+    entry.UserCode = UserCode;
+    entry.Title = Title;
+    entry.Msg = Msg;
+    entry.Return = Return;
+    entry.Computer = Computer;
+    entry.save = true;
+    return DoLog(entry);
+}
+
+void TDataSystem::DoLog(const QString &UserCode, const QString &Event, const QString &msg)
+{
+    if (FLogSink) {
+        FLogSink(UserCode, Event, msg);
+        return;
+    }
+    Log(UserCode, Event, msg, true);
+}
+
+void TDataSystem::SetLogSink(std::function<void(const QString &, const QString &, const QString &)> sink)
+{
+    FLogSink = std::move(sink);
+}
+
+void TDataSystem::LogSoftInfo(const QString &ErrMsg, const QString &ClassName, const QString &FunName)
+{
+    DoLog(QStringLiteral("System"), FLogUserName + QLatin1Char(' ') + ClassName + QLatin1Char('.') + FunName,
+          ErrMsg);
+}
+
+TRSI TDataSystem::ClearLog(int LogID)
+{
+    const auto n = ExecCount(QStringLiteral("delete from TLog where LogID = :LogID"),
+                             {{QStringLiteral("LogID"), LogID}});
+    return n ? RSI_M_OK : RSI_M_Other;
+}
+
+TDataSetPtr TDataSystem::GetLogDataSet(const RLogSQL &AQData)
+{
+    QString sql
+        = QStringLiteral("select * from TLog where LogDateTime >= :vFrmTime and LogDateTime <= :vToTime");
+    TBinds binds {{QStringLiteral("vFrmTime"), AQData.FrmTime}, {QStringLiteral("vToTime"), AQData.ToTime}};
+    if (!AQData.UserCode.isEmpty()) {
+        sql += QStringLiteral(" and UserCode = :vUserCode");
+        binds.append({QStringLiteral("vUserCode"), AQData.UserCode});
+    }
+    sql += QStringLiteral(" order by LogID");
+    return OpenDataSet(sql, binds, ClassName, QStringLiteral("GetLogDataSet"));
+}
+
+// --- Maintenance ---------------------------------------------------------------------------
+
+bool TDataSystem::DeleteEventsBefore(const QString &table, const QDateTime &Before)
+{
+    const QDateTime day(Before.date(), QTime(0, 0), Qt::LocalTime);
+    const auto n
+        = ExecCount(QStringLiteral("delete from ") + table + QStringLiteral(" where EventTime < :vTimeFrm"),
+                    {{QStringLiteral("vTimeFrm"), day}});
+    return n.ok();
+}
+
+bool TDataSystem::DeleteCardEvent(const QDateTime &Before)
+{
+    return DeleteEventsBefore(QStringLiteral("TEvent"), Before);
+}
+
+bool TDataSystem::DeleteAlarmEvent(const QDateTime &Before)
+{
+    return DeleteEventsBefore(QStringLiteral("TAlarm"), Before);
+}
+
+bool TDataSystem::CampDataBase()
+{
+    const auto fail = [](const QString &why) {
+        Messages().Error(why);
+        return false;
+    };
+    const TDBLink &link = GetDBLink();
+    if (link.DBType() != DBTYPE_LOCAL)
+        return fail(LangStr(QStringLiteral("CampOnlyLocal"), QStringLiteral("只能压缩本地数据库文件")));
+    const QString src = QFileInfo(link.AccessFilePath(link.DBConif())).absoluteFilePath();
+    const QDateTime now = Now();
+    const QString tmp = QFileInfo(src).absolutePath() + QLatin1Char('/') + QString::number(now.date().day())
+        + QString::number(now.time().hour()) + QString::number(now.time().minute())
+        + QString::number(now.time().second())
+        + QString::number(QRandomGenerator::global()->bounded(100) * 100) + QStringLiteral(".db");
+    if (QFileInfo::exists(tmp))
+        QFile::remove(tmp);
+
+    {
+        const TStatus open = EnsureOpen();
+        if (!open)
+            return fail(open.error());
+        auto q = TDataSystemConfig::Exec(Connection(), FDialect, QStringLiteral("vacuum into :Target"),
+                                         {{QStringLiteral("Target"), tmp}});
+        if (!q) {
+            QFile::remove(tmp);
+            return fail(q.error());
+        }
+        q.value().finish();
+    }
+    CloseConnection();
+    // Another program still holding the file would keep a write-ahead log that belongs to
+    // the old file: leave everything as it is then.
+    if (QFileInfo(src + QStringLiteral("-wal")).size() > 0) {
+        QFile::remove(tmp);
+        EnsureOpen();
+        return fail(
+            LangStr(QStringLiteral("CampDataBaseInUse"), QStringLiteral("数据库文件正被其它程序使用: "))
+            + src);
+    }
+    QFile::setPermissions(tmp, QFile::permissions(src));
+    // One rename replaces the file: the original is either untouched or fully replaced.
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(src).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(tmp);
+        EnsureOpen();
+        return fail(why + QStringLiteral(": ") + src);
+    }
+    return EnsureOpen().ok();
+}
+
+TDataSystem &DataSystem()
+{
+    auto &instance = Instance();
+    if (!instance)
+        instance = std::make_unique<TDataSystem>();
+    return *instance;
+}
+
+void ResetDataSystemForTest()
+{
+    Instance().reset();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The system data module: the one shared database connection, the operators (TUser), the
+// operation log (TLog), the event deletions and the compaction of the local file. Every
+// database error becomes a TRSI code (or false, or no data set); none reaches a caller as
+// an exception. One instance through DataSystem().
+
+#include "UDataSet.h"
+#include "UDatabaseConfig.h"
+#include "ULogRecord.h"
+#include "UResult.h"
+#include "USqlDialect.h"
+#include "UTRSI.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+struct RDBConfig;
+
+struct RUser {
+    int index = 0;
+    int UserID = 0;
+    QString UserCode;
+    QString UserName;
+    QString PassWord; // plain text on its way in; reads give the stored (hashed) form
+    QString PowerStr; // the ICPower rights string
+};
+
+// A log query: LogDateTime from FrmTime to ToTime, both included. The user condition is a
+// value bound as a parameter (empty: every user), never SQL text.
+struct RLogSQL {
+    QString UserCode;
+    QDateTime FrmTime;
+    QDateTime ToTime;
+    int RecNum = 0;
+};
+
+class TDataSystem {
+public:
+    TDataSystem();
+    ~TDataSystem();
+    TDataSystem(const TDataSystem &) = delete;
+    TDataSystem &operator=(const TDataSystem &) = delete;
+
+    // --- Connection -------------------------------------------------------------------
+    // Closes and opens the shared connection with the configured string (6 s to connect);
+    // on failure shows the driver's error text through the message seam and returns false.
+    bool TestDBLink();
+    // Opens the shared connection when it is closed.
+    TStatus EnsureOpen();
+    void CloseConnection();
+    bool IsOpen() const;
+    QSqlDatabase Connection() const;
+    const TSqlDialect &Dialect() const { return FDialect; }
+
+    // Opens a private connection with any configuration and closes it again (the
+    // connection-settings dialog's test). The error text never holds the password.
+    static TStatus TestConnection(const RDBConfig &config);
+
+    // Runs one statement on the shared connection (opening it first when needed).
+    TResult<QSqlQuery> Run(const QString &sql, const TBinds &binds = {});
+
+    // --- Operators --------------------------------------------------------------------
+    TRSI AddUser(RUser &AData); // 5: code taken; fills UserID
+    // 5: code taken by another user; 3: no such user. An empty PassWord, or the stored
+    // value handed back unchanged, keeps the stored password.
+    TRSI EditUser(const RUser &AData);
+    TRSI SetPower(const RUser &AData); // 3: no such user
+    TRSI DelUser(const RUser &AData); // 3: no such user
+    TDataSetPtr GetUserDataSet(); // every TUser row by UserID; nullptr on error (logged)
+    // 6: no such user; 7: wrong password; 8: database error (not logged). A plain-text
+    // stored password that matches is stored hashed from then on.
+    TRSI Login(const QString &UserCode, const QString &Password, int &UserID, QString &PowerStr,
+               QString &UserName);
+
+    // --- Log ---------------------------------------------------------------------------
+    // Writes one TLog row stamped with the current time. Serialised; waits at most 1000 ms
+    // for the previous writer (8 if it cannot). A failed write closes the connection so the
+    // next one reopens it; it is never itself logged.
+    TRSI DoLog(const RLog &AData);
+    TRSI Log(const QString &UserCode, const QString &Title, const QString &Msg, bool Return,
+             const QString &Computer = QString());
+    // Hands an entry to the log registry (see SetLogSink); by default writes it directly.
+    void DoLog(const QString &UserCode, const QString &Event, const QString &msg);
+    TRSI ClearLog(int LogID); // deleting a missing id is success; 8 on error (not logged)
+    TDataSetPtr GetLogDataSet(const RLogSQL &AQData); // ordered by LogID; nullptr on error (logged)
+
+    // Error report of the data modules: a log row by "System" titled
+    // "<user name> <ClassName>.<FunName>" with the error text.
+    void LogSoftInfo(const QString &ErrMsg, const QString &ClassName, const QString &FunName);
+    // The log registry takes over DoLog(UserCode, Event, msg) once it exists.
+    void SetLogSink(std::function<void(const QString &, const QString &, const QString &)> sink);
+    // Name of the logged-in user, for the error report's title.
+    void SetLogUserName(const QString &name) { FLogUserName = name; }
+
+    // --- Maintenance --------------------------------------------------------------------
+    // Delete events before 00:00 of the given day; false on any error (not logged).
+    bool DeleteCardEvent(const QDateTime &Before);
+    bool DeleteAlarmEvent(const QDateTime &Before);
+    // Compacts the local database file: VACUUM INTO a new file beside it, then that file
+    // replaces the original in one rename. On failure the original stays as it was and the
+    // error text is shown through the message seam.
+    bool CampDataBase();
+
+    // Helpers of the data modules, on the shared connection.
+    // Key of the first row of table whose field equals value; 0 when none.
+    TResult<int> LookDataExist(const QString &field, const QString &idField, const QString &table,
+                               const QVariant &value);
+    // Inserts one row (columns named by the binds) and gives its new key.
+    TResult<int> InsertReturningKey(const QString &table, const QString &key, const TBinds &values);
+    // Runs a change and gives the number of rows it touched.
+    TResult<int> ExecCount(const QString &sql, const TBinds &binds);
+    // Runs a select and hands its rows out; nullptr on error (logged when logError).
+    TDataSetPtr OpenDataSet(const QString &sql, const TBinds &binds, const QString &className,
+                            const QString &funName, bool logError = true);
+
+private:
+    TStatus OpenShared(int timeoutSeconds);
+    bool DeleteEventsBefore(const QString &table, const QDateTime &Before);
+
+    QString FConnectionName;
+    TSqlDialect FDialect;
+    std::timed_mutex SaveCS;
+    QString FLogUserName;
+    std::function<void(const QString &, const QString &, const QString &)> FLogSink;
+};
+
+// Opens db (driver already chosen) for the engine of dbType with a connection string of
+// TDBLink; for the local file, refuses a missing file and checks that it is a database.
+TStatus OpenDatabase(QSqlDatabase &db, int dbType, const QString &connectString, int timeoutSeconds);
+
+TDataSystem &DataSystem();
+// Closes and forgets the shared module (tests; also after the configuration changed).
+void ResetDataSystemForTest();

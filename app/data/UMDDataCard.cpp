@@ -1,0 +1,323 @@
+#include "UMDDataCard.h"
+
+#include "UAllConfig.h"
+
+#include <QSqlError>
+
+#include <memory>
+
+namespace {
+
+const QString ClassName = QStringLiteral("TMDCard");
+constexpr int DefaultPIN = 7395; // every full edit stores the site's default PIN
+constexpr int ReuseAttempts = 5;
+
+std::unique_ptr<TMDCard> &Instance()
+{
+    static std::unique_ptr<TMDCard> instance;
+    return instance;
+}
+
+QString Id(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+TMDCard::TMDCard(TDataSystem &system)
+    : FSystem(system)
+{
+}
+
+void TMDCard::Log(const QString &error, const QString &funName)
+{
+    FSystem.LogSoftInfo(error, ClassName, funName);
+}
+
+const QString &TMDCard::ListColumns()
+{
+    static const QString columns = QStringLiteral(
+        "EmployeeID, EmployeeCode, EmployeeName, EnglishName, CardNo, pin, EmpEnable, Sex, Birthday, "
+        "PersonCode, Home, Phone, Email, Car, JobID, DeptID, RegDate, EndDate, ACCESSID, Deleted, Leave, "
+        "LeaveDate, BeKQ, Password, MapID, XPoint, YPoint, MapVisible, OwnerDoor, LastEventID, Event2EmpID, "
+        "Status, ShowCardNo, Note1, Note2, Note3, Note4, Note5, TimeStamp, isBlackCard, AcsString");
+    return columns;
+}
+
+TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDeleted)
+{
+    QString sql = QStringLiteral(
+        "update TEmployee set CardNo = :CardNo, PIN = :PIN, EmpEnable = :EmpEnable, EmployeeCode = "
+        ":EmployeeCode, "
+        "EmployeeName = :EmployeeName, ACCESSID = :ACCESSID, Sex = :Sex, Home = :Home, Phone = :Phone, "
+        "Email = :Email, Car = :Car, PersonCode = :PersonCode, Note1 = :Note1, Note2 = :Note2, Note3 = "
+        ":Note3, "
+        "Note4 = :Note4, BirthDay = :BirthDay, RegDate = :RegDate, EndDate = :EndDate, TimeStamp = "
+        ":TimeStamp, "
+        "isBlackCard = :isBlackCard, Deleted = :Deleted where EmployeeID = :EmployeeID");
+    TBinds binds {{Id("CardNo"), AData.CardNo},
+                  {Id("PIN"), DefaultPIN},
+                  {Id("EmpEnable"), AData.EmpEnable},
+                  {Id("EmployeeCode"), AData.EmployeeCode},
+                  {Id("EmployeeName"), AData.EmployeeName},
+                  {Id("ACCESSID"), AData.AccessID},
+                  {Id("Sex"), AData.Sex},
+                  {Id("Home"), AData.Home},
+                  {Id("Phone"), AData.Phone},
+                  {Id("Email"), AData.Email},
+                  {Id("Car"), AData.Car},
+                  {Id("PersonCode"), AData.PersonCode},
+                  {Id("Note1"), AData.Note1},
+                  {Id("Note2"), AData.note2},
+                  {Id("Note3"), AData.note3},
+                  {Id("Note4"), AData.note4},
+                  {Id("BirthDay"), AData.Birthday},
+                  {Id("RegDate"), AData.RegDate},
+                  {Id("EndDate"), AData.AcsData.EndDate},
+                  {Id("TimeStamp"), AData.TimeStamp},
+                  {Id("isBlackCard"), AData.isBlackCard},
+                  {Id("Deleted"), AData.Deleted},
+                  {Id("EmployeeID"), AData.EmployeeID}};
+    if (onlyIfDeleted) {
+        // Taking over a deleted row: only while it is still free, so that two
+        // workstations adding at once never write the same row.
+        sql += QStringLiteral(" and Deleted = :WasDeleted");
+        binds.append({Id("WasDeleted"), true});
+    }
+    const auto n = FSystem.ExecCount(sql, binds);
+    if (!n) {
+        Log(n.error(), QStringLiteral("EditEmpX"));
+        return TEditResult::Failed;
+    }
+    return n.value() > 0 ? TEditResult::Done : TEditResult::Missing;
+}
+
+TRSI TMDCard::AddEmployee(REmpData &AData)
+{
+    const TSqlDialect &dialect = FSystem.Dialect();
+    for (int attempt = 0; attempt < ReuseAttempts; ++attempt) {
+        const QString sql = dialect.SelectFirst(QStringLiteral("EmployeeID"),
+                                                QStringLiteral("TEmployee where Deleted = :Deleted"));
+        const auto id = [&]() -> int {
+            auto q = FSystem.Run(sql, {{Id("Deleted"), true}});
+            if (!q) {
+                Log(q.error() + QLatin1Char(' ') + sql, QStringLiteral("GetEmpDelIDX"));
+                return 0;
+            }
+            const int found = q.value().next() ? q.value().value(0).toInt() : 0;
+            q.value().finish();
+            return found;
+        }();
+        if (id <= 0)
+            break;
+        REmployee emp = AData.Emp;
+        emp.EmployeeID = id;
+        switch (FullEdit(emp, true)) {
+        case TEditResult::Done:
+            AData.Emp.EmployeeID = id;
+            return RSI_M_OK;
+        case TEditResult::Failed:
+            return RSI_M_Other;
+        case TEditResult::Missing:
+            continue; // taken by another workstation meanwhile: look again
+        }
+    }
+
+    const REmployee &e = AData.Emp;
+    const auto key = FSystem.InsertReturningKey(QStringLiteral("TEmployee"), QStringLiteral("EmployeeID"),
+                                                {{Id("EmpEnable"), e.EmpEnable},
+                                                 {Id("EmployeeCode"), e.EmployeeCode},
+                                                 {Id("EmployeeName"), e.EmployeeName},
+                                                 {Id("ACCESSID"), e.AccessID},
+                                                 {Id("Sex"), e.Sex},
+                                                 {Id("JobID"), e.JobID},
+                                                 {Id("DeptID"), e.DeptID},
+                                                 {Id("Home"), e.Home},
+                                                 {Id("Phone"), e.Phone},
+                                                 {Id("Email"), e.Email},
+                                                 {Id("Car"), e.Car},
+                                                 {Id("PersonCode"), e.PersonCode},
+                                                 {Id("BirthDay"), e.Birthday},
+                                                 {Id("RegDate"), e.RegDate},
+                                                 {Id("EndDate"), e.AcsData.EndDate},
+                                                 {Id("Note1"), e.Note1},
+                                                 {Id("Note2"), e.note2},
+                                                 {Id("Note3"), e.note3},
+                                                 {Id("Note4"), e.note4},
+                                                 {Id("TimeStamp"), e.TimeStamp},
+                                                 {Id("Deleted"), e.Deleted},
+                                                 {Id("isBlackCard"), e.isBlackCard}});
+    if (!key) {
+        Log(key.error(), QStringLiteral("AddEmpX"));
+        return RSI_M_Other;
+    }
+    AData.Emp.EmployeeID = key.value();
+    return RSI_M_OK;
+}
+
+TRSI TMDCard::EditEmployee(const REmpData &AData)
+{
+    switch (FullEdit(AData.Emp, false)) {
+    case TEditResult::Done:
+        return RSI_M_OK;
+    case TEditResult::Missing:
+        return static_cast<TRSI>(-1);
+    case TEditResult::Failed:
+        break;
+    }
+    return RSI_M_Other;
+}
+
+TRSI TMDCard::DelEmployee(const REmpData &AData)
+{
+    static const QString deletions[] = {
+        QStringLiteral("delete from TEvent  WHERE   EmployeeID   =  :EmployeeID "),
+        QStringLiteral("delete from TKQInfo WHERE   EmployeeID   =  :EmployeeID "),
+        QStringLiteral("delete from TKQRecess WHERE   EmployeeID =  :EmployeeID "),
+    };
+    for (const QString &sql : deletions) {
+        const auto n = FSystem.ExecCount(sql, {{Id("EmployeeID"), AData.Emp.EmployeeID}});
+        if (!n)
+            Log(n.error(), sql);
+    }
+    REmployee emp = AData.Emp;
+    emp.Deleted = true;
+    emp.CardNo = QStringLiteral("0");
+    emp.EmployeeCode.clear();
+    emp.PersonCode.clear();
+    switch (FullEdit(emp, false)) {
+    case TEditResult::Done:
+        return RSI_M_OK;
+    case TEditResult::Missing:
+        return RSI_M_NotExist;
+    case TEditResult::Failed:
+        break;
+    }
+    return RSI_M_Other;
+}
+
+TRSI TMDCard::EditEmpCardAcs(const REmpData &AData, bool MCards)
+{
+    const REmployee &e = AData.Emp;
+    QString sql = QStringLiteral("update TEmployee set ");
+    TBinds binds;
+    if (!MCards) {
+        sql += QStringLiteral("CardNo = :CardNo, ");
+        binds.append({Id("CardNo"), e.CardNo});
+    }
+    sql += QStringLiteral(
+        "ACCESSID = :ACCESSID, AcsString = :AcsString, EndDate = :EndDate, TimeStamp = :TimeStamp "
+        "where EmployeeID = :EmployeeID");
+    binds.append({{Id("ACCESSID"), e.AccessID},
+                  {Id("AcsString"), e.AcsString},
+                  {Id("EndDate"), e.AcsData.EndDate},
+                  {Id("TimeStamp"), e.TimeStamp},
+                  {Id("EmployeeID"), e.EmployeeID}});
+    const auto n = FSystem.ExecCount(sql, binds);
+    if (!n) {
+        Log(n.error(), QStringLiteral("EditEmpX"));
+        return RSI_M_Other;
+    }
+    return n.value() > 0 ? RSI_M_OK : static_cast<TRSI>(-1);
+}
+
+TRSI TMDCard::EditEmpBlack(const REmpData &AData, bool isBlack)
+{
+    const auto n = FSystem.ExecCount(
+        QStringLiteral("update TEmployee set isBlackCard = :isBlackCard, TimeStamp = :TimeStamp "
+                       "where EmployeeID = :EmployeeID"),
+        {{Id("isBlackCard"), isBlack},
+         {Id("TimeStamp"), AData.Emp.TimeStamp},
+         {Id("EmployeeID"), AData.Emp.EmployeeID}});
+    if (!n) {
+        Log(n.error(), QStringLiteral("EditEmpBlack"));
+        return RSI_M_Other;
+    }
+    return n.value() > 0 ? RSI_M_OK : static_cast<TRSI>(-1);
+}
+
+TRSI TMDCard::EditEmployeePhoto(int EmployeeID, const QByteArray &Photo)
+{
+    // An empty picture is stored as no photo.
+    const QVariant bytes = Photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(Photo);
+    const auto n = FSystem.ExecCount(
+        QStringLiteral("update TEmployee Set Photo = :Photo where EmployeeID=:EmployeeID"),
+        {{Id("Photo"), bytes}, {Id("EmployeeID"), EmployeeID}});
+    if (!n) {
+        Log(n.error(), QStringLiteral("EditEmployeePhoto"));
+        return RSI_M_Other;
+    }
+    return n.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TDataSetPtr TMDCard::GetEmpDataSet(bool All)
+{
+    const QString sql = All
+        ? QStringLiteral("select *  from  TEmployee order by EmployeeID")
+        : QStringLiteral("select ") + ListColumns() + QStringLiteral(" from TEmployee order by EmployeeID");
+    auto q = FSystem.Run(sql);
+    if (!q) {
+        Log(q.error() + QLatin1Char(' ') + sql, QStringLiteral("GetEmpDataSet"));
+        return nullptr;
+    }
+    return std::make_unique<TDataSet>(std::move(q.value()));
+}
+
+TDataSetPtr TMDCard::GetEmployeeDataSetOne(int EmployeeID)
+{
+    return FSystem.OpenDataSet(QStringLiteral("select * from TEmployee\nwhere EmployeeID =:EmployeeID"),
+                               {{Id("EmployeeID"), EmployeeID}}, ClassName,
+                               QStringLiteral("GetEmployeeDataSetOne"));
+}
+
+bool TMDCard::CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName)
+{
+    auto q = FSystem.Run(QStringLiteral("select EmployeeID from TEmployee where deleted = :Deleted and ")
+                             + column + QStringLiteral(" =:Value"),
+                         {{Id("Deleted"), false}, {Id("Value"), value}});
+    if (!q) {
+        Log(q.error(), funName);
+        return false;
+    }
+    QSqlQuery &query = q.value();
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            Log(query.lastError().text(), funName);
+        return false;
+    }
+    const int id = query.value(0).toInt();
+    query.finish();
+    return id > 0 ? id != EmployeeID : true;
+}
+
+bool TMDCard::CheckCard(int EmployeeID, const QString &CardNo)
+{
+    const auto stored = Config().SaveInputCard(CardNo);
+    if (!stored)
+        return false; // not a card number: nobody can hold it
+    return CheckValue(QStringLiteral("CardNO"), EmployeeID, stored.value(), QStringLiteral("CheckCard"));
+}
+
+bool TMDCard::CheckCode(int EmployeeID, const QString &Code)
+{
+    return CheckValue(QStringLiteral("EmployeeCode"), EmployeeID, Code, QStringLiteral("CheckCode"));
+}
+
+bool TMDCard::CheckNO(int EmployeeID, const QString &PersonCode)
+{
+    return CheckValue(QStringLiteral("PersonCode"), EmployeeID, PersonCode, QStringLiteral("CheckNO"));
+}
+
+TMDCard &MDCard()
+{
+    auto &instance = Instance();
+    if (!instance)
+        instance = std::make_unique<TMDCard>(DataSystem());
+    return *instance;
+}
+
+void ResetMDCardForTest()
+{
+    Instance().reset();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The card data module: every statement on TEmployee (persons and their cards) and the
+// clean-up of a deleted person's event rows. Persons are never removed: deletion marks
+// and blanks the row and the next new person takes it over. Results are TRSI codes (-1:
+// the row to change is not there); database errors are logged and become 8, false or no
+// data set. One instance through MDCard().
+
+#include "UDataConn.h"
+#include "UEmpRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TMDCard {
+public:
+    explicit TMDCard(TDataSystem &system);
+
+    TRSI AddEmployee(REmpData &AData); // reuses a deleted row when there is one; fills EmployeeID
+    TRSI EditEmployee(const REmpData &AData); // full edit; -1 when the row is missing
+    TRSI DelEmployee(const REmpData &AData); // soft delete; 3 when the row is missing
+    // Card number (unless MCards), permission id, access string, end date, time stamp.
+    TRSI EditEmpCardAcs(const REmpData &AData, bool MCards);
+    TRSI EditEmpBlack(const REmpData &AData, bool isBlack);
+    // Stores the raw JPEG bytes; 3 when there is no such person.
+    TRSI EditEmployeePhoto(int EmployeeID, const QByteArray &Photo);
+
+    // Every person, deleted ones included, by ascending EmployeeID. All: every column with
+    // the photo; otherwise the registry's column list without the photo.
+    TDataSetPtr GetEmpDataSet(bool All);
+    TDataSetPtr GetEmployeeDataSetOne(int EmployeeID); // every column, the photo included
+
+    // True when another person (not EmployeeID; 0 for a new one) who is not deleted holds
+    // the value. False when the database fails, so a failing check never blocks the user.
+    bool CheckCard(int EmployeeID, const QString &CardNo); // CardNo as typed
+    bool CheckCode(int EmployeeID, const QString &Code);
+    bool CheckNO(int EmployeeID, const QString &PersonCode);
+
+    // The column list of GetEmpDataSet(false).
+    static const QString &ListColumns();
+
+private:
+    enum class TEditResult { Done, Missing, Failed };
+    TEditResult FullEdit(const REmployee &AData, bool onlyIfDeleted);
+    bool CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName);
+    void Log(const QString &error, const QString &funName);
+
+    TDataSystem &FSystem;
+};
+
+TMDCard &MDCard();
+void ResetMDCardForTest();

@@ -1,0 +1,124 @@
+-- Lumora schema for the local SQLite database file (DBType 0).
+-- Keys are AUTOINCREMENT so that a key, once used, is never handed out again.
+-- Date-times are stored as text "yyyy-MM-dd HH:mm:ss" (local time), which sorts as time.
+
+CREATE TABLE TUser (
+    UserID       INTEGER PRIMARY KEY AUTOINCREMENT,
+    UserCode     TEXT,
+    UserName     TEXT,
+    UserPassWord TEXT,
+    ICPower      TEXT,
+    UserKQPower  TEXT
+);
+
+CREATE TABLE TLog (
+    LogID       INTEGER PRIMARY KEY AUTOINCREMENT,
+    LogDateTime DATETIME,
+    UserCode    TEXT,
+    Event       TEXT,
+    msg         TEXT,
+    Result      BOOLEAN NOT NULL DEFAULT 0,
+    Computer    TEXT
+);
+CREATE INDEX TLog_LogDateTime ON TLog (LogDateTime);
+
+CREATE TABLE TEmployee (
+    EmployeeID   INTEGER PRIMARY KEY AUTOINCREMENT,
+    EmployeeCode TEXT,
+    EmployeeName TEXT,
+    EnglishName  TEXT,
+    CardNo       TEXT DEFAULT '0',
+    PIN          INTEGER DEFAULT 0,
+    EmpEnable    BOOLEAN NOT NULL DEFAULT 1,
+    Sex          BOOLEAN NOT NULL DEFAULT 0,
+    Birthday     DATETIME,
+    PersonCode   TEXT,
+    Home         TEXT,
+    Phone        TEXT,
+    Email        TEXT,
+    Car          TEXT,
+    JobID        INTEGER DEFAULT 0,
+    DeptID       INTEGER DEFAULT 0,
+    RegDate      DATETIME,
+    EndDate      DATETIME,
+    ACCESSID     INTEGER DEFAULT 0,
+    AcsString    TEXT,
+    isBlackCard  BOOLEAN NOT NULL DEFAULT 0,
+    Deleted      BOOLEAN NOT NULL DEFAULT 0,
+    Leave        BOOLEAN NOT NULL DEFAULT 0,
+    LeaveDate    DATETIME,
+    BeKQ         BOOLEAN NOT NULL DEFAULT 0,
+    Password     TEXT,
+    MapID        INTEGER DEFAULT 0,
+    XPoint       INTEGER DEFAULT 0,
+    YPoint       INTEGER DEFAULT 0,
+    MapVisible   BOOLEAN NOT NULL DEFAULT 0,
+    OwnerDoor    INTEGER DEFAULT 0,
+    LastEventID  INTEGER DEFAULT 0,
+    Event2EmpID  INTEGER DEFAULT 0,
+    Status       INTEGER DEFAULT 0,
+    ShowCardNo   TEXT,
+    Note1        TEXT,
+    Note2        TEXT,
+    Note3        TEXT,
+    Note4        TEXT,
+    Note5        TEXT,
+    TimeStamp    DATETIME,
+    Photo        BLOB
+);
+CREATE INDEX TEmployee_CardNo ON TEmployee (CardNo);
+CREATE INDEX TEmployee_EmployeeCode ON TEmployee (EmployeeCode);
+CREATE INDEX TEmployee_PersonCode ON TEmployee (PersonCode);
+CREATE INDEX TEmployee_Deleted ON TEmployee (Deleted);
+
+CREATE TABLE TControl (
+    ControlID INTEGER PRIMARY KEY AUTOINCREMENT,
+    NetID     INTEGER DEFAULT 1,
+    Name      TEXT,
+    Serial    TEXT,
+    Enable    BOOLEAN NOT NULL DEFAULT 1,
+    Type      INTEGER DEFAULT 0,
+    ByIP      BOOLEAN NOT NULL DEFAULT 0,
+    TimeTamp  DATETIME,
+    ICisST    BOOLEAN NOT NULL DEFAULT 0,
+    ICAddress INTEGER DEFAULT 0
+);
+
+CREATE TABLE TACCESS (
+    AccessID   INTEGER PRIMARY KEY AUTOINCREMENT,
+    AccessName TEXT,
+    AcsSrting  TEXT
+);
+
+-- Tables of a wider installation; Lumora only deletes from them.
+CREATE TABLE TEvent (
+    EventID    INTEGER PRIMARY KEY AUTOINCREMENT,
+    EmployeeID INTEGER,
+    EventTime  DATETIME
+);
+CREATE INDEX TEvent_EventTime ON TEvent (EventTime);
+CREATE INDEX TEvent_EmployeeID ON TEvent (EmployeeID);
+
+CREATE TABLE TAlarm (
+    AlarmID   INTEGER PRIMARY KEY AUTOINCREMENT,
+    EventTime DATETIME
+);
+CREATE INDEX TAlarm_EventTime ON TAlarm (EventTime);
+
+CREATE TABLE TKQInfo (
+    KQInfoID   INTEGER PRIMARY KEY AUTOINCREMENT,
+    EmployeeID INTEGER
+);
+CREATE INDEX TKQInfo_EmployeeID ON TKQInfo (EmployeeID);
+
+CREATE TABLE TKQRecess (
+    KQRecessID INTEGER PRIMARY KEY AUTOINCREMENT,
+    EmployeeID INTEGER
+);
+CREATE INDEX TKQRecess_EmployeeID ON TKQRecess (EmployeeID);
+
+-- The built-in administrator: every right, empty password (stored hashed at its first login).
+INSERT INTO TUser (UserID, UserCode, UserName, UserPassWord, ICPower, UserKQPower)
+VALUES (1, 'admin', 'admin', '',
+        '07FE007E001E007E001E01FE0F3E00000000000000000000000000000000',
+        '11111111111111111111111111111111111000000000000000');

@@ -1,0 +1,134 @@
+-- Lumora schema for SQL Server (DBType 1), run once on an empty database with a
+-- case-insensitive collation:  sqlcmd -S <server> -d <database> -i sqlserver.sql
+
+CREATE TABLE TUser (
+    UserID       int IDENTITY(1,1) PRIMARY KEY,
+    UserCode     nvarchar(255),
+    UserName     nvarchar(255),
+    UserPassWord nvarchar(255),
+    ICPower      nvarchar(60),
+    UserKQPower  nvarchar(50)
+);
+GO
+
+CREATE TABLE TLog (
+    LogID       int IDENTITY(1,1) PRIMARY KEY,
+    LogDateTime datetime,
+    UserCode    nvarchar(255),
+    Event       nvarchar(255),
+    msg         nvarchar(max),
+    Result      bit NOT NULL DEFAULT 0,
+    Computer    nvarchar(255)
+);
+CREATE INDEX TLog_LogDateTime ON TLog (LogDateTime);
+GO
+
+CREATE TABLE TEmployee (
+    EmployeeID   int IDENTITY(1,1) PRIMARY KEY,
+    EmployeeCode nvarchar(50),
+    EmployeeName nvarchar(50),
+    EnglishName  nvarchar(255),
+    CardNo      nvarchar(50) DEFAULT '0',
+    PIN          int DEFAULT 0,
+    EmpEnable    bit NOT NULL DEFAULT 1,
+    Sex          bit NOT NULL DEFAULT 0,
+    Birthday     datetime,
+    PersonCode   nvarchar(50),
+    Home         nvarchar(60),
+    Phone        nvarchar(50),
+    Email        nvarchar(255),
+    Car          nvarchar(255),
+    JobID        int DEFAULT 0,
+    DeptID       int DEFAULT 0,
+    RegDate      datetime,
+    EndDate      datetime,
+    ACCESSID     int DEFAULT 0,
+    AcsString    nvarchar(300),
+    isBlackCard  bit NOT NULL DEFAULT 0,
+    Deleted      bit NOT NULL DEFAULT 0,
+    Leave        bit NOT NULL DEFAULT 0,
+    LeaveDate    datetime,
+    BeKQ         bit NOT NULL DEFAULT 0,
+    Password     nvarchar(255),
+    MapID        int DEFAULT 0,
+    XPoint       int DEFAULT 0,
+    YPoint       int DEFAULT 0,
+    MapVisible   bit NOT NULL DEFAULT 0,
+    OwnerDoor    int DEFAULT 0,
+    LastEventID  int DEFAULT 0,
+    Event2EmpID  int DEFAULT 0,
+    Status       int DEFAULT 0,
+    ShowCardNo   nvarchar(255),
+    Note1        nvarchar(255),
+    Note2        nvarchar(255),
+    Note3        nvarchar(255),
+    Note4        nvarchar(255),
+    Note5        nvarchar(255),
+    TimeStamp    datetime,
+    Photo        varbinary(max)
+);
+CREATE INDEX TEmployee_CardNo ON TEmployee (CardNo);
+CREATE INDEX TEmployee_EmployeeCode ON TEmployee (EmployeeCode);
+CREATE INDEX TEmployee_PersonCode ON TEmployee (PersonCode);
+CREATE INDEX TEmployee_Deleted ON TEmployee (Deleted);
+GO
+
+CREATE TABLE TControl (
+    ControlID int IDENTITY(1,1) PRIMARY KEY,
+    NetID     int DEFAULT 1,
+    Name      nvarchar(255),
+    Serial    nvarchar(255),
+    Enable    bit NOT NULL DEFAULT 1,
+    Type      int DEFAULT 0,
+    ByIP      bit NOT NULL DEFAULT 0,
+    TimeTamp  datetime,
+    ICisST    bit NOT NULL DEFAULT 0,
+    ICAddress int DEFAULT 0
+);
+GO
+
+CREATE TABLE TACCESS (
+    AccessID   int IDENTITY(1,1) PRIMARY KEY,
+    AccessName nvarchar(255),
+    AcsSrting  nvarchar(300)
+);
+GO
+
+-- Tables of a wider installation; Lumora only deletes from them.
+CREATE TABLE TEvent (
+    EventID    int IDENTITY(1,1) PRIMARY KEY,
+    EmployeeID int,
+    EventTime  datetime
+);
+CREATE INDEX TEvent_EventTime ON TEvent (EventTime);
+CREATE INDEX TEvent_EmployeeID ON TEvent (EmployeeID);
+GO
+
+CREATE TABLE TAlarm (
+    AlarmID   int IDENTITY(1,1) PRIMARY KEY,
+    EventTime datetime
+);
+CREATE INDEX TAlarm_EventTime ON TAlarm (EventTime);
+GO
+
+CREATE TABLE TKQInfo (
+    KQInfoID   int IDENTITY(1,1) PRIMARY KEY,
+    EmployeeID int
+);
+CREATE INDEX TKQInfo_EmployeeID ON TKQInfo (EmployeeID);
+GO
+
+CREATE TABLE TKQRecess (
+    KQRecessID int IDENTITY(1,1) PRIMARY KEY,
+    EmployeeID int
+);
+CREATE INDEX TKQRecess_EmployeeID ON TKQRecess (EmployeeID);
+GO
+
+-- The built-in administrator: every right, empty password (stored hashed at its first login).
+-- It takes key 1, the first value of the identity.
+INSERT INTO TUser (UserCode, UserName, UserPassWord, ICPower, UserKQPower)
+VALUES (N'admin', 'admin', '',
+        '07FE007E001E007E001E01FE0F3E00000000000000000000000000000000',
+        '11111111111111111111111111111111111000000000000000');
+GO

@@ -1,0 +1,242 @@
+// The system data module on every engine: operators, login, the log, event deletions.
+
+#include "DbTestEnv.h"
+#include "UClock.h"
+#include "UPassword.h"
+
+using TDataSystemTest = TDbTest;
+
+namespace {
+
+const QString AllRights = QStringLiteral("07FE007E001E007E001E01FE0F3E00000000000000000000000000000000");
+
+RUser MakeUser(const QString &code, const QString &password = QStringLiteral("pw"))
+{
+    RUser u;
+    u.UserCode = code;
+    u.UserName = QStringLiteral("Name of ") + code;
+    u.PassWord = password;
+    u.PowerStr = QStringLiteral("0210") + QString(56, QLatin1Char('0'));
+    return u;
+}
+
+QDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+}
+
+} // namespace
+
+TEST_P(TDataSystemTest, SchemaHoldsTheAdministrator)
+{
+    int id = 0;
+    QString power, name;
+    ASSERT_EQ(DataSystem().Login(QStringLiteral("admin"), QString(), id, power, name), RSI_M_OK);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(power, AllRights);
+    // The empty legacy password was stored hashed by that login and still works.
+    EXPECT_TRUE(IsPasswordHash(
+        SqlValue(QStringLiteral("select UserPassWord from TUser where UserID = 1")).toString()));
+    EXPECT_EQ(DataSystem().Login(QStringLiteral("admin"), QString(), id, power, name), RSI_M_OK);
+    EXPECT_EQ(DataSystem().Login(QStringLiteral("admin"), QStringLiteral("x"), id, power, name),
+              MSI_M_PasswordErr);
+}
+
+TEST_P(TDataSystemTest, UsersAreUniqueByCodeAndMissingOnesAreReported)
+{
+    TDataSystem &ds = DataSystem();
+    RUser a = MakeUser(QStringLiteral("anna"));
+    ASSERT_EQ(ds.AddUser(a), RSI_M_OK);
+    EXPECT_GT(a.UserID, 1);
+    RUser dup = MakeUser(QStringLiteral("anna"));
+    EXPECT_EQ(ds.AddUser(dup), RSI_M_Exist);
+    EXPECT_EQ(
+        Count(QStringLiteral("TUser where UserCode = :c"), {{QStringLiteral("c"), QStringLiteral("anna")}}),
+        1);
+    EXPECT_EQ(SqlValue(QStringLiteral("select UserKQPower from TUser where UserID = :id"),
+                       {{QStringLiteral("id"), a.UserID}})
+                  .toString(),
+              QStringLiteral("11111111111111111111111111111111111000000000000000"));
+
+    // Keeping its own code is fine; taking another user's is not.
+    a.UserName = QStringLiteral("Anna B.");
+    a.PassWord.clear();
+    EXPECT_EQ(ds.EditUser(a), RSI_M_OK);
+    RUser taken = a;
+    taken.UserCode = QStringLiteral("admin");
+    EXPECT_EQ(ds.EditUser(taken), RSI_M_Exist);
+
+    a.PowerStr = AllRights;
+    EXPECT_EQ(ds.SetPower(a), RSI_M_OK);
+    EXPECT_EQ(SqlValue(QStringLiteral("select ICPower from TUser where UserID = :id"),
+                       {{QStringLiteral("id"), a.UserID}})
+                  .toString(),
+              AllRights);
+
+    EXPECT_EQ(ds.DelUser(a), RSI_M_OK);
+    for (auto op : {&TDataSystem::EditUser, &TDataSystem::SetPower, &TDataSystem::DelUser})
+        EXPECT_EQ((ds.*op)(a), RSI_M_NotExist);
+
+    TDataSetPtr users = ds.GetUserDataSet();
+    ASSERT_TRUE(users);
+    int rows = 0;
+    const int code = users->FieldIndex(QStringLiteral("UserCode"));
+    while (users->Next()) {
+        ++rows;
+        EXPECT_EQ(users->String(code), QStringLiteral("admin"));
+    }
+    EXPECT_EQ(rows, 1);
+}
+
+TEST_P(TDataSystemTest, LoginChecksCodeAndExactPasswordAndStoresOnlyHashes)
+{
+    TDataSystem &ds = DataSystem();
+    RUser u = MakeUser(QStringLiteral("li"), QStringLiteral("Secret'1"));
+    ASSERT_EQ(ds.AddUser(u), RSI_M_OK);
+    const QString stored = SqlValue(QStringLiteral("select UserPassWord from TUser where UserID = :id"),
+                                    {{QStringLiteral("id"), u.UserID}})
+                               .toString();
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("Secret")));
+
+    int id = 0;
+    QString power, name;
+    EXPECT_EQ(ds.Login(QStringLiteral("nobody"), QStringLiteral("Secret'1"), id, power, name), RSI_M_NoUser);
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("secret'1"), id, power, name), MSI_M_PasswordErr);
+    ASSERT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("Secret'1"), id, power, name), RSI_M_OK);
+    EXPECT_EQ(id, u.UserID);
+    EXPECT_EQ(name, u.UserName);
+    EXPECT_EQ(power, u.PowerStr);
+
+    // Handing back the stored value (as read from the user list) keeps the password;
+    // a new one replaces it.
+    u.PassWord = stored;
+    ASSERT_EQ(ds.EditUser(u), RSI_M_OK);
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("Secret'1"), id, power, name), RSI_M_OK);
+    u.PassWord = QStringLiteral("new");
+    ASSERT_EQ(ds.EditUser(u), RSI_M_OK);
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("Secret'1"), id, power, name), MSI_M_PasswordErr);
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("new"), id, power, name), RSI_M_OK);
+
+    // A plain-text password from an earlier installation works once and is then hashed.
+    Sql(QStringLiteral("update TUser set UserPassWord = :p where UserID = :id"),
+        {{QStringLiteral("p"), QStringLiteral("plain")}, {QStringLiteral("id"), u.UserID}});
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("Plain"), id, power, name), MSI_M_PasswordErr);
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("plain"), id, power, name), RSI_M_OK);
+    EXPECT_TRUE(IsPasswordHash(SqlValue(QStringLiteral("select UserPassWord from TUser where UserID = :id"),
+                                        {{QStringLiteral("id"), u.UserID}})
+                                   .toString()));
+    EXPECT_EQ(ds.Login(QStringLiteral("li"), QStringLiteral("plain"), id, power, name), RSI_M_OK);
+}
+
+TEST_P(TDataSystemTest, LogRowsAreStampedByTheClockAndQueriedWithBothBoundsIncluded)
+{
+    TDataSystem &ds = DataSystem();
+    QDateTime now = At(2024, 5, 6, 0, 0, 0);
+    SetClockForTest([&] { return now; });
+    RLog entry;
+    entry.UserCode = QStringLiteral("anna");
+    entry.Title = QStringLiteral("增加人员");
+    entry.Msg = QStringLiteral("100 E'1 50%");
+    entry.Return = true;
+    entry.LogTime = At(2000, 1, 1); // not what is stored
+    ASSERT_EQ(ds.DoLog(entry), RSI_M_OK);
+    now = At(2024, 5, 6, 23, 59, 59);
+    entry.UserCode = QStringLiteral("bob");
+    entry.Return = false;
+    ASSERT_EQ(ds.DoLog(entry), RSI_M_OK);
+    now = At(2024, 5, 7, 0, 0, 0);
+    ASSERT_EQ(ds.DoLog(entry), RSI_M_OK);
+
+    RLogSQL day;
+    day.FrmTime = At(2024, 5, 6, 0, 0, 0);
+    day.ToTime = At(2024, 5, 6, 23, 59, 59);
+    TDataSetPtr rows = ds.GetLogDataSet(day);
+    ASSERT_TRUE(rows);
+    QList<QDateTime> times;
+    QList<bool> results;
+    const int t = rows->FieldIndex(QStringLiteral("LogDateTime"));
+    const int r = rows->FieldIndex(QStringLiteral("Result"));
+    const int m = rows->FieldIndex(QStringLiteral("Msg"));
+    const int e = rows->FieldIndex(QStringLiteral("Event"));
+    while (rows->Next()) {
+        times << rows->DateTime(t);
+        results << rows->Bool(r);
+        EXPECT_EQ(rows->String(m), QStringLiteral("100 E'1 50%"));
+        EXPECT_EQ(rows->String(e), QStringLiteral("增加人员"));
+    }
+    EXPECT_EQ(times, (QList<QDateTime> {At(2024, 5, 6, 0, 0, 0), At(2024, 5, 6, 23, 59, 59)}));
+    EXPECT_EQ(results, (QList<bool> {true, false}));
+
+    // The user condition is a value: quotes in it select nothing and break nothing.
+    for (const QString &user :
+         {QStringLiteral("anna"), QStringLiteral("x' or '1'='1"), QStringLiteral("bob')--")}) {
+        RLogSQL q = day;
+        q.UserCode = user;
+        TDataSetPtr only = ds.GetLogDataSet(q);
+        ASSERT_TRUE(only) << user.toStdString();
+        int n = 0;
+        while (only->Next())
+            ++n;
+        EXPECT_EQ(n, user == QStringLiteral("anna") ? 1 : 0) << user.toStdString();
+    }
+}
+
+TEST_P(TDataSystemTest, ClearLogAndSoftErrorReport)
+{
+    TDataSystem &ds = DataSystem();
+    ds.LogSoftInfo(QStringLiteral("no such column"), QStringLiteral("TMDCard"), QStringLiteral("AddEmp"));
+    ds.SetLogUserName(QStringLiteral("Anna"));
+    ds.LogSoftInfo(QStringLiteral("boom"), QStringLiteral("TMDHardware"), QStringLiteral("DelControl"));
+    QSqlQuery q = Sql(QStringLiteral("select LogID, UserCode, Event, msg, Result from TLog order by LogID"));
+    QStringList events;
+    int firstId = 0;
+    while (q.next()) {
+        if (!firstId)
+            firstId = q.value(0).toInt();
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("System"));
+        EXPECT_TRUE(q.value(4).toBool());
+        events << q.value(2).toString() + QLatin1Char('|') + q.value(3).toString();
+    }
+    EXPECT_EQ(events,
+              (QStringList {QStringLiteral(" TMDCard.AddEmp|no such column"),
+                            QStringLiteral("Anna TMDHardware.DelControl|boom")}));
+    EXPECT_EQ(ds.ClearLog(firstId), RSI_M_OK);
+    EXPECT_EQ(ds.ClearLog(firstId), RSI_M_OK); // already gone: still success
+    EXPECT_EQ(Count(QStringLiteral("TLog")), 1);
+
+    // The log registry can take the entries over.
+    QStringList seen;
+    ds.SetLogSink([&](const QString &u, const QString &e, const QString &m) { seen << u + e + m; });
+    ds.LogSoftInfo(QStringLiteral("x"), QStringLiteral("C"), QStringLiteral("F"));
+    EXPECT_EQ(seen, QStringList {QStringLiteral("SystemAnna C.Fx")});
+    EXPECT_EQ(Count(QStringLiteral("TLog")), 1);
+}
+
+TEST_P(TDataSystemTest, EventsBeforeTheDayAreDeletedAndTheDayItselfKept)
+{
+    const QList<QDateTime> times {At(2024, 3, 9, 23, 59, 59), At(2024, 3, 10, 0, 0, 0),
+                                  At(2024, 3, 10, 16, 0, 0)};
+    for (const QString &table : {QStringLiteral("TEvent"), QStringLiteral("TAlarm")})
+        for (const QDateTime &t : times)
+            Sql(QStringLiteral("insert into ") + table + QStringLiteral(" (EventTime) values (:t)"),
+                {{QStringLiteral("t"), t}});
+    EXPECT_TRUE(DataSystem().DeleteCardEvent(At(2024, 3, 10, 15, 30)));
+    EXPECT_EQ(Count(QStringLiteral("TEvent")), 2);
+    EXPECT_EQ(Count(QStringLiteral("TAlarm")), 3);
+    EXPECT_TRUE(DataSystem().DeleteAlarmEvent(At(2024, 3, 11, 8, 0)));
+    EXPECT_EQ(Count(QStringLiteral("TAlarm")), 0);
+    EXPECT_EQ(Count(QStringLiteral("TEvent")), 2);
+}
+
+TEST_P(TDataSystemTest, ALogWriteReopensAClosedConnection)
+{
+    TDataSystem &ds = DataSystem();
+    ds.CloseConnection();
+    ASSERT_FALSE(ds.IsOpen());
+    EXPECT_EQ(ds.Log(QStringLiteral("anna"), QStringLiteral("t"), QStringLiteral("m"), true), RSI_M_OK);
+    EXPECT_TRUE(ds.IsOpen());
+    EXPECT_EQ(Count(QStringLiteral("TLog")), 1);
+}
+
+LUMORA_DB_ENGINES(TDataSystemTest);

@@ -1,0 +1,111 @@
+// Creating the local database file, and opening files that are missing or not databases.
+
+#include "DbTestEnv.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Digest(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class TLocalDatabaseTest : public testing::Test {
+protected:
+    void SetUp() override { ResetDataModules(); }
+    void TearDown() override { ResetDataModules(); }
+    TTempProgramDir Dir;
+    TRecordedMessages Messages;
+};
+
+} // namespace
+
+TEST(TSqlScript, SplitsAtSemicolonsOutsideQuotesAndComments)
+{
+    EXPECT_EQ(SplitSqlScript(QStringLiteral("-- a; b\ncreate table a (x text default ';');\n\n"
+                                            "insert into a values ('it''s; fine') ; -- tail;\n")),
+              (QStringList {QStringLiteral("create table a (x text default ';')"),
+                            QStringLiteral("insert into a values ('it''s; fine')")}));
+    EXPECT_TRUE(SplitSqlScript(QStringLiteral(" ;; -- only a comment\n")).isEmpty());
+}
+
+TEST_F(TLocalDatabaseTest, CreatesOnceOwnerOnlyWithTheAdministrator)
+{
+    const QString file = Dir.File(QStringLiteral("sub/OrvoData.db"));
+    const auto created = CreateLocalDatabase(file);
+    ASSERT_TRUE(created.ok()) << created.error().toStdString();
+    EXPECT_TRUE(created.value());
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(QDir(Dir.File(QStringLiteral("sub")))
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .contains(QStringLiteral("OrvoData.db")));
+    EXPECT_EQ(QDir(Dir.File(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const QByteArray before = Digest(file);
+    const auto again = CreateLocalDatabase(file);
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again.value());
+    EXPECT_EQ(Digest(file), before);
+}
+
+TEST_F(TLocalDatabaseTest, TheToolCreatesTheFileOnlyWhenMissing)
+{
+    const QString tool = QStringLiteral(LUMORA_INITDB_FILE);
+    const QString file = Dir.File(QStringLiteral("OrvoData.db"));
+    const auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.exitCode();
+    };
+    EXPECT_EQ(run({file}), 0);
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(DataSystem().TestDBLink());
+    int id = 0;
+    QString power, name;
+    EXPECT_EQ(DataSystem().Login(QStringLiteral("admin"), QString(), id, power, name), RSI_M_OK);
+    ResetDataModules();
+    const QByteArray before = Digest(file);
+    EXPECT_EQ(run({file}), 0);
+    EXPECT_EQ(Digest(file), before);
+    EXPECT_EQ(run({}), 2);
+}
+
+TEST_F(TLocalDatabaseTest, AMissingFileIsAConnectionFailureAndIsNotCreated)
+{
+    EXPECT_FALSE(DataSystem().TestDBLink());
+    ASSERT_EQ(Messages.Records.size(), 1);
+    EXPECT_TRUE(Messages.Records[0].text.contains(Dir.File(QStringLiteral("OrvoData.db"))));
+    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("OrvoData.db"))));
+    REmpData p;
+    EXPECT_EQ(MDCard().AddEmployee(p), RSI_M_Other);
+    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("OrvoData.db"))));
+}
+
+TEST_F(TLocalDatabaseTest, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
+{
+    const QString file = Dir.File(QStringLiteral("OrvoData.db"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QByteArray before = Digest(file);
+    EXPECT_FALSE(DataSystem().TestDBLink());
+    ASSERT_EQ(Messages.Records.size(), 1);
+    EXPECT_TRUE(Messages.Records[0].text.contains(file));
+    RUser u;
+    u.UserCode = QStringLiteral("x");
+    EXPECT_EQ(DataSystem().AddUser(u), RSI_M_Other);
+    EXPECT_EQ(Digest(file), before);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Starts a throwaway PostgreSQL server on loopback for the data-module tests.
+# Usage: pg-start.sh <work folder> <schema script>
+# Writes <work folder>/pg.conn (host, port, user, template database) once the server is up
+# and the template holds the schema; the tests read it. Prints the server log on failure.
+set -uo pipefail
+
+dir=$1
+schema=$2
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+if [ -z "$bindir" ] || [ ! -x "$bindir/pg_ctl" ]; then
+  echo "pg-start: no PostgreSQL server programs under /usr/lib/postgresql" >&2
+  exit 1
+fi
+
+as_pg=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_pg=(runuser -u postgres --)
+fi
+
+# A server left over from an aborted run of this build folder.
+if [ -f "$dir/data/postmaster.pid" ]; then
+  (cd / && "${as_pg[@]}" "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1)
+fi
+rm -rf "$dir"
+mkdir -p "$dir"
+if [ "$(id -u)" -eq 0 ]; then
+  chown postgres "$dir"
+fi
+cd "$dir" || exit 1
+
+if ! "${as_pg[@]}" "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1; then
+  echo "pg-start: initdb failed:" >&2
+  cat "$dir/initdb.log" >&2
+  exit 1
+fi
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+started=0
+for attempt in 1 2 3 4 5; do
+  port=$(free_port)
+  if "${as_pg[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=40" start >/dev/null 2>&1; then
+    started=1
+    break
+  fi
+  echo "pg-start: start on port $port failed (attempt $attempt)" >&2
+done
+if [ "$started" -ne 1 ]; then
+  echo "pg-start: the server did not start; its log:" >&2
+  cat "$dir/server.log" >&2
+  exit 1
+fi
+
+psql_run() {
+  psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"
+}
+if ! psql_run -d postgres -c "CREATE DATABASE lumora_template" ||
+   ! psql_run -d lumora_template -f "$schema" >/dev/null; then
+  echo "pg-start: loading the schema failed; server log:" >&2
+  cat "$dir/server.log" >&2
+  exit 1
+fi
+
+printf 'host=127.0.0.1\nport=%s\nuser=postgres\ntemplate=lumora_template\n' "$port" >"$dir/pg.conn.tmp"
+mv "$dir/pg.conn.tmp" "$dir/pg.conn"
+echo "pg-start: PostgreSQL on 127.0.0.1:$port"
