@@ -191,13 +191,8 @@ void TFrmEditHead::loadLanguage()
 
 void TFrmEditHead::ShowRows(const QList<RHeadData> &rows)
 {
-    FModel->BeginUpdate();
-    FModel->Clear();
-    for (const RHeadData &d : rows) {
-        const int node = FModel->Append(d);
-        FModel->SetCheckState(node, d.Visible ? Qt::Checked : Qt::Unchecked);
-    }
-    FModel->EndUpdate();
+    FManager.Items = rows;
+    FManager.ShowVTVHeadSet(*FModel);
 }
 
 QList<RHeadData> TFrmEditHead::Rows() const

@@ -114,3 +114,14 @@ void TVTVHeadManager::SetVTVHeigh(TListTree &VTV, int AHeigh)
 {
     VTV.SetDefaultNodeHeight(AHeigh);
 }
+
+void TVTVHeadManager::ShowVTVHeadSet(TRecordTreeModel<RHeadData> &list) const
+{
+    list.BeginUpdate();
+    list.Clear();
+    for (const RHeadData &d : Items) {
+        const int node = list.Append(d);
+        list.SetCheckState(node, d.Visible ? Qt::Checked : Qt::Unchecked);
+    }
+    list.EndUpdate();
+}

@@ -9,6 +9,7 @@
 #include <QString>
 
 class TListTree;
+template<class R> class TRecordTreeModel;
 
 struct RHeadData {
     int index = 0;
@@ -45,6 +46,8 @@ public:
     int GetHeigh(const QString &AName) const;
     TStatus SetHeigh(const QString &AName, int Value);
     static void SetVTVHeigh(TListTree &VTV, int AHeigh);
+    // One check-box row per record, ticked when the column is visible.
+    void ShowVTVHeadSet(TRecordTreeModel<RHeadData> &list) const;
 
 private:
     QString FFileName;
