@@ -77,7 +77,8 @@ TEST_F(Stype, FontSectionWithoutNameLeavesTheFont)
     TIniFile ini = SetFile();
     ini.WriteInteger(QStringLiteral("FormFont"), QStringLiteral("Size"), 30);
     ini.WriteInteger(QStringLiteral("FormFont"), QStringLiteral("Style"), 0);
-    ini.WriteString(QStringLiteral("ButtonFont"), QStringLiteral("Name"), QStringLiteral("WenQuanYi Micro Hei"));
+    ini.WriteString(QStringLiteral("ButtonFont"), QStringLiteral("Name"),
+                    QStringLiteral("WenQuanYi Micro Hei"));
     ini.WriteInteger(QStringLiteral("ButtonFont"), QStringLiteral("Size"), 12);
     ini.WriteInteger(QStringLiteral("ButtonFont"), QStringLiteral("Style"), 1);
     ini.WriteInteger(QStringLiteral("ButtonFont"), QStringLiteral("Color"), 0x0000FF);
@@ -109,7 +110,7 @@ TEST_F(Stype, WindowsColoursConvertAtTheEdge)
         {0x00ECF2FF, QColor(255, 242, 236)},
         {TColor(0xFF00000F), QColor(1, 2, 3)}, // button face
         {TColor(0xFF00000D), QColor(4, 5, 6)}, // highlight
-        {0x1FFFFFFF, QColor()},                // none
+        {0x1FFFFFFF, QColor()}, // none
     };
     for (const auto &c : cases)
         EXPECT_EQ(WinColorToQColor(c.in, pal), c.out) << std::hex << c.in;
@@ -134,7 +135,8 @@ TEST_F(Stype, SetsAreAddedRenamedListedAndSwitched)
     ASSERT_EQ(st.StypeSet.size(), 2);
     EXPECT_EQ(st.StypeSet[0].StypeName, QStringLiteral("Stype0"));
     EXPECT_TRUE(QDir(Dir.File(QStringLiteral("icConfig/Stype/Stype1"))).exists());
-    ASSERT_TRUE(st.WriteString(QStringLiteral("Software"), QStringLiteral("ICO"), QStringLiteral(" app.png ")).ok());
+    ASSERT_TRUE(
+        st.WriteString(QStringLiteral("Software"), QStringLiteral("ICO"), QStringLiteral(" app.png ")).ok());
     EXPECT_EQ(st.ValueOf(QStringLiteral("ICO")), QStringLiteral("app.png"));
     EXPECT_EQ(st.ReadImage(QStringLiteral("Software"), QStringLiteral("ICO")),
               Dir.File(QStringLiteral("icConfig/Stype/Stype1/app.png")));
