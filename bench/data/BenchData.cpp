@@ -1,0 +1,289 @@
+// Timing program for the data layer on a generated site (not a test; figures only).
+//
+//   bench_data [--persons N] [--engine sqlite|postgresql|both] [--edits N]
+//
+// 1. Reading every person the way the personnel registry does (GetEmpDataSet(false),
+//    every column of every row) against a plain forward-only SELECT of the same columns
+//    through the same driver; the site has a 20 KB photo for every person.
+// 2. Successive EditEmpCardAcs calls, one person each; on SQLite also under other journal
+//    and sync settings, to show what the chosen one costs.
+
+#include "UClock.h"
+#include "UDBLink.h"
+#include "UDataConn.h"
+#include "ULocalDatabase.h"
+#include "UMDDataCard.h"
+#include "UProgramDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+int Persons = 100000;
+int Edits = 10000;
+constexpr int PhotoBytes = 20 * 1024;
+
+QString WorkDir;
+
+void Fail(const QString &why)
+{
+    std::fprintf(stderr, "bench_data: %s\n", qPrintable(why));
+    if (!WorkDir.isEmpty()) {
+        QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {WorkDir + QStringLiteral("/pg")});
+        QDir(WorkDir).removeRecursively();
+    }
+    std::exit(1);
+}
+
+QByteArray Photo(quint32 seed)
+{
+    QByteArray b(PhotoBytes, Qt::Uninitialized);
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < PhotoBytes; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    b[0] = char(0xFF);
+    b[1] = char(0xD8);
+    return b;
+}
+
+// Fills TEmployee in one transaction with prepared inserts (generation is not measured).
+void Generate()
+{
+    QSqlDatabase db = DataSystem().Connection();
+    if (!db.transaction())
+        Fail(db.lastError().text());
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral(
+            "insert into TEmployee (EmployeeCode, EmployeeName, CardNo, PIN, EmpEnable, Sex, Birthday, "
+            "PersonCode, "
+            "Home, Phone, Email, Car, JobID, DeptID, RegDate, EndDate, ACCESSID, AcsString, isBlackCard, "
+            "Deleted, "
+            "Note1, Note2, Note3, Note4, TimeStamp, Photo) values (:c, :n, :card, 7395, :t, :sex, :b, :pc, "
+            ":h, :ph, "
+            ":e, :car, 1, 2, :r, :end, 1, :acs, :f, :f, 'n1', 'n2', 'n3', 'n4', :ts, :photo)")))
+        Fail(q.lastError().text());
+    const TSqlDialect &d = DataSystem().Dialect();
+    const QDateTime birth(QDate(1980, 5, 6), QTime(0, 0), Qt::LocalTime);
+    const QDateTime reg(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
+    const QString acs = QString(264, QLatin1Char('0'));
+    for (int i = 1; i <= Persons; ++i) {
+        q.bindValue(QStringLiteral(":c"), QStringLiteral("E%1").arg(i, 6, 10, QLatin1Char('0')));
+        q.bindValue(QStringLiteral(":n"), QStringLiteral("人员%1").arg(i));
+        q.bindValue(QStringLiteral(":card"), QString::number(1000000 + i));
+        q.bindValue(QStringLiteral(":t"), true);
+        q.bindValue(QStringLiteral(":sex"), (i & 1) != 0);
+        q.bindValue(QStringLiteral(":b"), d.Bind(birth.addDays(i % 9000)));
+        q.bindValue(QStringLiteral(":pc"), QStringLiteral("1101051980%1").arg(i, 8, 10, QLatin1Char('0')));
+        q.bindValue(QStringLiteral(":h"), QStringLiteral("北京市海淀区某路%1号").arg(i));
+        q.bindValue(QStringLiteral(":ph"), QStringLiteral("010-%1").arg(i));
+        q.bindValue(QStringLiteral(":e"), QStringLiteral("p%1@site.example").arg(i));
+        q.bindValue(QStringLiteral(":car"), QStringLiteral("京A%1").arg(i));
+        q.bindValue(QStringLiteral(":r"), d.Bind(reg));
+        q.bindValue(QStringLiteral(":end"), d.Bind(reg.addYears(10)));
+        q.bindValue(QStringLiteral(":acs"), acs);
+        q.bindValue(QStringLiteral(":f"), false);
+        q.bindValue(QStringLiteral(":ts"), d.Bind(reg));
+        q.bindValue(QStringLiteral(":photo"), Photo(quint32(i)));
+        if (!q.exec())
+            Fail(q.lastError().text());
+    }
+    q.clear();
+    if (!db.commit())
+        Fail(db.lastError().text());
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Every column of every row, as QVariant: the work both readers share.
+template<class Next, class Value> qint64 ReadAll(int columns, Next next, Value value)
+{
+    qint64 rows = 0;
+    while (next()) {
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = value(c);
+            (void)v;
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+void BenchRead(const char *engine)
+{
+    const int runs = 5;
+    std::vector<double> module, plain;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        TDataSetPtr ds = MDCard().GetEmpDataSet(false);
+        if (!ds)
+            Fail(QStringLiteral("GetEmpDataSet failed"));
+        const int columns = ds->FieldCount();
+        const qint64 rows = ReadAll(
+            columns, [&] { return ds->Next(); }, [&](int c) { return ds->Value(c); });
+        ds.reset();
+        module.push_back(t.nsecsElapsed() / 1e6);
+        if (rows != Persons)
+            Fail(QStringLiteral("read %1 rows").arg(rows));
+
+        t.restart();
+        QSqlQuery q(DataSystem().Connection());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select ") + TMDCard::ListColumns()
+                    + QStringLiteral(" from TEmployee order by EmployeeID")))
+            Fail(q.lastError().text());
+        ReadAll(
+            columns, [&] { return q.next(); }, [&](int c) { return q.value(c); });
+        q.clear();
+        plain.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double m = Median(module), p = Median(plain);
+    std::printf("%-10s read %d persons: GetEmpDataSet(false) %.0f ms, plain SELECT %.0f ms, ratio %.3f "
+                "(median of %d)\n",
+                engine, Persons, m, p, m / p, runs);
+}
+
+void BenchEdits(const char *engine, const char *setting)
+{
+    REmpData d;
+    d.Emp.AccessID = 2;
+    d.Emp.AcsString = QString(264, QLatin1Char('1'));
+    d.Emp.AcsData.EndDate = QDateTime(QDate(2034, 1, 1), QTime(0, 0), Qt::LocalTime);
+    d.Emp.TimeStamp = Now();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 1; i <= Edits; ++i) {
+        d.Emp.EmployeeID = i;
+        d.Emp.CardNo = QString::number(2000000 + i);
+        if (MDCard().EditEmpCardAcs(d, false) != RSI_M_OK)
+            Fail(QStringLiteral("EditEmpCardAcs failed for %1").arg(i));
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("%-10s %d x EditEmpCardAcs%s: %.0f ms, %.3f ms per call\n", engine, Edits, setting, ms,
+                ms / Edits);
+}
+
+void Pragma(const QString &sql)
+{
+    QSqlQuery q(DataSystem().Connection());
+    if (!q.exec(sql))
+        Fail(q.lastError().text());
+}
+
+void RunSQLite(const QString &dir)
+{
+    SetProgramDirForTest(dir);
+    ResetDBLinkForTest();
+    const auto created = CreateLocalDatabase(dir + QStringLiteral("/OrvoData.db"));
+    if (!created)
+        Fail(created.error());
+    if (!DataSystem().TestDBLink())
+        Fail(QStringLiteral("cannot open the SQLite file"));
+    QElapsedTimer t;
+    t.start();
+    Generate();
+    Pragma(QStringLiteral("pragma wal_checkpoint(truncate)")); // the bulk load is not part of the edits
+    std::printf("sqlite     generated %d persons with %d-byte photos in %.1f s (file %.0f MB)\n", Persons,
+                PhotoBytes, t.elapsed() / 1000.0,
+                QFileInfo(dir + QStringLiteral("/OrvoData.db")).size() / 1e6);
+    BenchRead("sqlite");
+    BenchEdits("sqlite", " (WAL, synchronous=FULL: chosen)");
+    Pragma(QStringLiteral("pragma synchronous=normal"));
+    BenchEdits("sqlite", " (WAL, synchronous=NORMAL)");
+    Pragma(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    Pragma(QStringLiteral("pragma journal_mode=delete"));
+    Pragma(QStringLiteral("pragma synchronous=full"));
+    BenchEdits("sqlite", " (rollback journal, synchronous=FULL)");
+    ResetMDCardForTest();
+    ResetDataSystemForTest();
+}
+
+void RunPostgreSQL(const QString &dir)
+{
+    const QString pgDir = dir + QStringLiteral("/pg");
+    if (QProcess::execute(QStringLiteral(LUMORA_PG_START), {pgDir, QStringLiteral(LUMORA_PG_SCHEMA)}) != 0)
+        Fail(QStringLiteral("the PostgreSQL server did not start"));
+    QFile conn(pgDir + QStringLiteral("/pg.conn"));
+    conn.open(QIODevice::ReadOnly);
+    int port = 0;
+    for (const QByteArray &line : conn.readAll().split('\n'))
+        if (line.startsWith("port="))
+            port = line.mid(5).toInt();
+    // The benchmark works in the template database of the throwaway server.
+    SetProgramDirForTest(dir);
+    ResetDBLinkForTest();
+    RDBConfig config;
+    config.DBType = DBTYPE_POSTGRESQL;
+    config.SQLServerName = QStringLiteral("127.0.0.1,%1").arg(port);
+    config.SQLDataBase = QStringLiteral("lumora_template");
+    config.SQLUserCode = QStringLiteral("postgres");
+    config.SQLindentify = true;
+    GetDBLink().SaveConfig(config);
+    if (!DataSystem().TestDBLink())
+        Fail(QStringLiteral("cannot connect to PostgreSQL"));
+    QElapsedTimer t;
+    t.start();
+    Generate();
+    Pragma(QStringLiteral("vacuum analyze TEmployee"));
+    std::printf("postgresql generated %d persons with %d-byte photos in %.1f s (bulk load with fsync off)\n",
+                Persons, PhotoBytes, t.elapsed() / 1000.0);
+    BenchRead("postgresql");
+    // The test server starts without fsync; the edits are measured as a real server commits.
+    Pragma(QStringLiteral("alter system set fsync = on"));
+    Pragma(QStringLiteral("select pg_reload_conf()"));
+    BenchEdits("postgresql", " (fsync on, synchronous_commit on)");
+    ResetMDCardForTest();
+    ResetDataSystemForTest();
+    QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {pgDir});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString engine = QStringLiteral("both");
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--persons"))
+            Persons = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--edits"))
+            Edits = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--engine"))
+            engine = args[i + 1];
+    }
+    Edits = std::min(Edits, Persons);
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_data_XXXXXX"));
+    if (!dir.isValid())
+        Fail(QStringLiteral("cannot create a work folder"));
+    // The PostgreSQL server runs as its own user and must reach its folder inside.
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    WorkDir = dir.path();
+    if (engine != QLatin1String("postgresql"))
+        RunSQLite(dir.path());
+    if (engine != QLatin1String("sqlite"))
+        RunPostgreSQL(dir.path());
+    return 0;
+}
