@@ -109,3 +109,26 @@ TEST_F(TLocalDatabaseTest, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
     EXPECT_EQ(Digest(file), before);
     EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
 }
+
+TEST_F(TLocalDatabaseTest, PathsWithUnusualCharactersOpenTheRightFile)
+{
+    const QString file = Dir.File(QStringLiteral("数据 50% #1?;x/Orvo'Data.db"));
+    ASSERT_TRUE(CreateLocalDatabase(file).ok());
+    RDBConfig config;
+    config.AccessFile = file;
+    ASSERT_TRUE(GetDBLink().SaveConfig(config));
+    ASSERT_TRUE(DataSystem().TestDBLink())
+        << (Messages.Records.isEmpty() ? std::string() : Messages.Records[0].text.toStdString());
+    RUser u;
+    u.UserCode = QStringLiteral("x");
+    ASSERT_EQ(DataSystem().AddUser(u), RSI_M_OK);
+    ResetDataModules();
+    // The row is in that file and nothing else appeared in the program folder.
+    EXPECT_EQ(QDir(Dir.Path()).entryList(QDir::Files), QStringList {QStringLiteral("DataConfig.ini")});
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    EXPECT_EQ(DataSystem()
+                  .LookDataExist(QStringLiteral("UserCode"), QStringLiteral("UserID"),
+                                 QStringLiteral("TUser"), QStringLiteral("x"))
+                  .valueOr(0),
+              u.UserID);
+}
