@@ -1,8 +1,6 @@
 #include "UFormPower.h"
 
-#ifdef LUMORA_HAVE_USER_RIGHTS
 #include "UAllUser.h"
-#endif
 
 namespace {
 std::function<bool(const QString &)> &TestCheck()
@@ -16,11 +14,7 @@ bool FormHasPowr(const QString &key)
 {
     if (TestCheck())
         return TestCheck()(key);
-#ifdef LUMORA_HAVE_USER_RIGHTS
     return UserHasPowr(key, true);
-#else
-    return true; // no user model linked into this build
-#endif
 }
 
 void SetFormPowrCheckForTest(std::function<bool(const QString &key)> check)

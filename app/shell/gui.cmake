@@ -18,13 +18,8 @@ add_library(lumora_gui STATIC
 target_include_directories(lumora_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/shell)
 set_target_properties(lumora_gui PROPERTIES AUTOMOC ON)
 target_link_libraries(lumora_gui PUBLIC lumora_options lumora_core Qt6::Widgets Qt6::PrintSupport)
-if(TARGET lumora_domain)
-  target_link_libraries(lumora_gui PUBLIC lumora_domain)
-  # The framework's right checks use the user model once it is part of the build.
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/domain/UAllUser.h)
-    target_compile_definitions(lumora_gui PRIVATE LUMORA_HAVE_USER_RIGHTS)
-  endif()
-endif()
+# The framework's right checks ask the user model.
+target_link_libraries(lumora_gui PUBLIC lumora_domain)
 
 # A window to look at: one list screen with generated rows and one dialog (not installed).
 add_executable(lumora-gui-demo shell/GuiDemo.cpp)
