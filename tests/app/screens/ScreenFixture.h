@@ -1,0 +1,124 @@
+#pragma once
+// Screen tests: the GUI fixture (temporary program folder, recorded messages, rights
+// answered by the test) plus a fresh local database, the administrator logged in, and one
+// simulated encoder on the bus that the card writer has found.
+
+#include "UAllLog.h"
+#include "UAllUser.h"
+#include "UDBLink.h"
+#include "UDataConn.h"
+#include "UICWrite.h"
+#include "ULocalDatabase.h"
+#include "UMDDataCard.h"
+#include "UMDDataDiv.h"
+#include "app/shell/gui/GuiFixture.h"
+
+#include "sim/EncoderSimulator.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#ifdef LUMORA_HAVE_FRM_CONTROL
+#include "UAllControl.h"
+#endif
+#ifdef LUMORA_HAVE_FRM_ACCESS
+#include "UAllAccess.h"
+#endif
+
+// One operation-log row.
+struct RLogRow {
+    QString Title;
+    QString Msg;
+    bool Return = false;
+    QString UserCode;
+};
+
+class TScreenFixture : public TGuiFixture {
+protected:
+    void SetUp() override
+    {
+        TGuiFixture::SetUp();
+        ResetRegistries();
+        const auto created = CreateLocalDatabase(Dir.File(QStringLiteral("OrvoData.db")));
+        ASSERT_TRUE(created.ok()) << created.error().toStdString();
+        ASSERT_TRUE(DataSystem().TestDBLink());
+        RUser admin;
+        admin.UserID = 1;
+        admin.UserCode = QStringLiteral("admin");
+        admin.UserName = QStringLiteral("admin");
+        SetLoginUser(&admin);
+
+        auto &sim = encodra::sim::EncoderSimulator::instance();
+        sim.reset();
+        Device = &sim.addDevice();
+        Site = encodra::sim::passwordKey("530617");
+        ResetICWriteForTest();
+        ASSERT_TRUE(ICWrite().FindUSBWrite());
+        SetResultSink();
+    }
+    void TearDown() override
+    {
+        encodra::sim::EncoderSimulator::instance().reset();
+        ResetICWriteForTest();
+        ResetRegistries();
+        TGuiFixture::TearDown();
+    }
+
+    static void ResetRegistries()
+    {
+#ifdef LUMORA_HAVE_FRM_ACCESS
+        ResetAllAccessForTest();
+#endif
+#ifdef LUMORA_HAVE_FRM_CONTROL
+        ResetAllControlForTest();
+#endif
+        FreeAllLog();
+        ResetUsersForTest();
+        ResetMDCardForTest();
+        ResetMDHardwareForTest();
+        ResetDataSystemForTest();
+        ResetDBLinkForTest();
+    }
+
+    // Result lines a screen reported, in order.
+    void SetResultSink()
+    {
+        Results.clear();
+    }
+    std::function<void(bool)> ResultSink()
+    {
+        return [this](bool r) { Results.append(r); };
+    }
+
+    QList<RLogRow> LogRows()
+    {
+        QList<RLogRow> rows;
+        auto q = DataSystem().Run(
+            QStringLiteral("select Event, msg, Result, UserCode from TLog order by LogID"));
+        EXPECT_TRUE(q.ok());
+        if (!q)
+            return rows;
+        while (q.value().next())
+            rows.append({q.value().value(0).toString(), q.value().value(1).toString(),
+                         q.value().value(2).toBool(), q.value().value(3).toString()});
+        return rows;
+    }
+
+    // Runs `step` once the next modal dialog is up (the dialog's exec() is running).
+    static void WhenModal(std::function<void(QWidget *)> step)
+    {
+        QTimer::singleShot(0, [step = std::move(step)] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            step(modal);
+        });
+    }
+
+    encodra::sim::SimDevice *Device = nullptr;
+    encodra::sim::Key Site {};
+    QList<bool> Results;
+};
