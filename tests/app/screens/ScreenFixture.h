@@ -71,10 +71,10 @@ protected:
     static void ResetRegistries()
     {
 #ifdef LUMORA_HAVE_FRM_ACCESS
-        ResetAllAccessForTest();
+        FreeAllAccess();
 #endif
 #ifdef LUMORA_HAVE_FRM_CONTROL
-        ResetAllControlForTest();
+        FreeAllControl();
 #endif
         FreeAllLog();
         ResetUsersForTest();
