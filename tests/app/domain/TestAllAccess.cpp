@@ -1,0 +1,153 @@
+// Predefined permissions: loading (an unreadable row included), changes, lookups, rows.
+
+#include "DomainTestEnv.h"
+#include "UAllAccess.h"
+
+class TAllAccessTest : public TDomainTest {
+protected:
+    void SetUp() override
+    {
+        TDomainTest::SetUp();
+        FreeAllAccess();
+    }
+    void TearDown() override
+    {
+        FreeAllAccess();
+        TDomainTest::TearDown();
+    }
+
+    int InsertRow(const QString &name, const QString &acs)
+    {
+        Sql(QStringLiteral("insert into TACCESS (AccessName, AcsSrting) values (:n, :a)"),
+            {{QStringLiteral("n"), name}, {QStringLiteral("a"), acs}});
+        return SqlValue(QStringLiteral("select max(AccessID) from TACCESS")).toInt();
+    }
+
+    static RAcsData Doors(std::initializer_list<int> addresses)
+    {
+        RAcsData acs;
+        for (int a : addresses)
+            SetDoor(acs, a);
+        acs.EndDate = At(2030, 1, 2, 3, 4, 5);
+        return acs;
+    }
+};
+
+TEST_P(TAllAccessTest, AnUnreadableRowGetsAnEmptyPermissionAndTheRestLoads)
+{
+    const QString good = MakeAcsString(Doors({1, 2}));
+    InsertRow(QStringLiteral("Default"), good);
+    QString bad = good;
+    bad[5] = QLatin1Char('Z');
+    const int badID = InsertRow(QStringLiteral("Broken"), bad);
+    InsertRow(QStringLiteral("Short"), QString()); // too short to hold anything: no error
+
+    ASSERT_EQ(AllAccess().Items().size(), 3);
+    EXPECT_TRUE(HasDoor(AllAccess().Items().at(0).AcsData, 2));
+    const RAcsItem broken = AllAccess().Items().at(1);
+    EXPECT_TRUE(broken.AcsSrting.isEmpty());
+    EXPECT_EQ(broken.AcsData.AcsDoorAddr, TChar48 {});
+    EXPECT_EQ(broken.AcsData.EndDate, AddMonths(Clock, 120));
+    EXPECT_EQ(AllAccess().Items().at(2).AccessName, QStringLiteral("Short"));
+
+    const QStringList rows = LogRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(
+        rows.first().startsWith(QStringLiteral("|权限数据错误|TACCESS AccessID=%1 Broken: ").arg(badID)))
+        << rows.first().toStdString();
+    EXPECT_TRUE(rows.first().endsWith(QStringLiteral("|0")));
+}
+
+TEST_P(TAllAccessTest, ChangesStoreTheAccessStringAndAreLogged)
+{
+    RAcsItem item;
+    item.AccessName = QStringLiteral("Lobby");
+    item.AcsData = Doors({3});
+    ASSERT_TRUE(AllAccess().AddAcs(item));
+    EXPECT_GT(item.AccessID, 0);
+    EXPECT_EQ(item.AcsSrting, MakeAcsString(item.AcsData));
+    ASSERT_EQ(AllAccess().Items().size(), 1);
+    EXPECT_EQ(SqlValue(QStringLiteral("select AcsSrting from TACCESS where AccessID = :id"),
+                       {{QStringLiteral("id"), item.AccessID}})
+                  .toString(),
+              item.AcsSrting);
+
+    item.AccessName = QStringLiteral("Lobby 2");
+    item.AcsData = Doors({4});
+    ASSERT_TRUE(AllAccess().EditAcs(item));
+    RAcsItem stored;
+    ASSERT_TRUE(AllAccess().GetAccessByID(item.AccessID, stored));
+    EXPECT_EQ(stored.AccessName, QStringLiteral("Lobby 2"));
+    EXPECT_EQ(stored.AcsSrting, MakeAcsString(Doors({4})));
+    EXPECT_EQ(AllAccess().GetAccessAcsStr(item.AccessID), stored.AcsSrting);
+
+    RAcsItem ghost = item;
+    ghost.AccessID = 999;
+    EXPECT_FALSE(AllAccess().EditAcs(ghost));
+
+    AllAccess().InitAllData();
+    ASSERT_TRUE(AllAccess().GetAccessByID(item.AccessID, stored));
+    EXPECT_TRUE(stored.AcsData == Doors({4}));
+    EXPECT_EQ(LogRows(QStringLiteral("(UserCode is null or UserCode <> 'System')")),
+              (QStringList {QStringLiteral("|增加预定义权限|Lobby |1"),
+                            QStringLiteral("|修改预定义权限|Lobby 2 |1"),
+                            QStringLiteral("|修改预定义权限|Lobby 2 |0")}));
+}
+
+TEST_P(TAllAccessTest, DeletingAsksFirstAndNeverTouchesPermissionOne)
+{
+    const int first = InsertRow(QStringLiteral("Default"), QString());
+    ASSERT_EQ(first, 1);
+    const int second = InsertRow(QStringLiteral("Garage"), QString());
+    AllAccess().InitAllData();
+    RAcsItem one, garage;
+    ASSERT_TRUE(AllAccess().GetAccessByID(1, one));
+    ASSERT_TRUE(AllAccess().GetAccessByID(second, garage));
+
+    EXPECT_FALSE(AllAccess().DeleteAcs(one));
+    EXPECT_TRUE(Messages.Records.isEmpty());
+
+    Messages.QueueAnswer(false);
+    EXPECT_FALSE(AllAccess().DeleteAcs(garage));
+    ASSERT_EQ(Messages.Records.size(), 1);
+    EXPECT_EQ(Messages.Records.first().kind, RRecordedMessage::Ask);
+    EXPECT_TRUE(Messages.Records.first().text.contains(QStringLiteral("权限 Garage")));
+    EXPECT_EQ(AllAccess().Items().size(), 2);
+    EXPECT_TRUE(LogRows().isEmpty());
+
+    Messages.QueueAnswer(true);
+    EXPECT_TRUE(AllAccess().DeleteAcs(garage));
+    EXPECT_EQ(AllAccess().Items().size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("TACCESS")), 1);
+    EXPECT_EQ(LogRows(), QStringList {QStringLiteral("|删除预定义权限|Garage |1")});
+}
+
+TEST_P(TAllAccessTest, LookupsAndRows)
+{
+    InsertRow(QStringLiteral("Alpha"), QString());
+    InsertRow(QStringLiteral("beta"), QString());
+    InsertRow(QStringLiteral("GAMMA"), QString());
+    AllAccess().InitAllData();
+    EXPECT_EQ(AllAccess().GetAccessName(-1), QStringLiteral("单独设置"));
+    EXPECT_EQ(AllAccess().GetAccessName(2), QStringLiteral("beta"));
+    EXPECT_TRUE(AllAccess().GetAccessName(42).isEmpty());
+    EXPECT_TRUE(AllAccess().GetAccessAcsStr(42).isEmpty());
+    RAcsItem none;
+    EXPECT_FALSE(AllAccess().GetAccessByID(42, none));
+
+    QStringList names;
+    for (const RAcsItem &item : AllAccess().ShowInVTV(QStringLiteral("A")))
+        names << item.AccessName;
+    EXPECT_EQ(names, (QStringList {QStringLiteral("Alpha"), QStringLiteral("GAMMA")}));
+    EXPECT_EQ(AllAccess().ShowInVTV(QString()).size(), 3u);
+
+    const QList<RDevInt> entries = AllAccess().ShowInCBox(true);
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].Value, -1);
+    EXPECT_EQ(entries[0].Name, QStringLiteral("全部"));
+    EXPECT_EQ(entries[3].Name, QStringLiteral("GAMMA"));
+    EXPECT_EQ(entries[3].Value, 3);
+    EXPECT_EQ(AllAccess().ShowInCBox(false).size(), 3);
+}
+
+LUMORA_DB_ENGINES(TAllAccessTest);
