@@ -104,12 +104,12 @@ void LoadCaption(TFormLang &lang, QWidget *form)
     Apply(lang, section, QStringLiteral("Caption"), form->windowTitle(),
           [form](const QString &t) { form->setWindowTitle(t); });
 
-    // Depth first through the form's own objects; other windows (dialogs parented to the
-    // form) have sections of their own.
+    // Depth first through the form's own objects.
     std::function<void(QObject *)> walk = [&](QObject *parent) {
         for (QObject *o : parent->children()) {
             auto *w = qobject_cast<QWidget *>(o);
-            if (w && w->isWindow() && !qobject_cast<QMenu *>(w))
+            // Other windows, and forms docked inside this one, have sections of their own.
+            if (w && (w->isWindow() || w->inherits("TBBFrm")) && !qobject_cast<QMenu *>(w))
                 continue;
             ApplyOne(lang, section, o);
             walk(o);

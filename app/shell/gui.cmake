@@ -25,3 +25,17 @@ target_link_libraries(lumora_gui PUBLIC lumora_domain)
 add_executable(lumora-gui-demo shell/GuiDemo.cpp)
 target_link_libraries(lumora-gui-demo PRIVATE lumora_options lumora_gui)
 set_target_properties(lumora-gui-demo PROPERTIES AUTOMOC ON)
+
+# Start-up, login, the main window and the connection-settings dialog.
+target_sources(lumora_gui PRIVATE
+  data/UFrmDataLink.cpp data/UFrmDataLink.h
+  shell/USingleInstance.cpp shell/USingleInstance.h
+  shell/UFrmProcess.cpp shell/UFrmProcess.h
+  shell/UFrmStart.cpp shell/UFrmStart.h
+  shell/UFrmLogin.cpp shell/UFrmLogin.h
+  shell/UFrmMainScreens.cpp shell/UFrmMainScreens.h
+  shell/UFrmMain.cpp shell/UFrmMain.h
+  shell/UStart.cpp shell/UStart.h
+)
+target_include_directories(lumora_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/data)
+target_link_libraries(lumora_gui PUBLIC lumora_data lumora_card Qt6::Network)

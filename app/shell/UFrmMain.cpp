@@ -1,0 +1,781 @@
+#include "UFrmMain.h"
+
+#include "UAllConfig.h"
+#include "UAllLanguage.h"
+#include "UAllUser.h"
+#include "UBFrmManager.h"
+#include "UClock.h"
+#include "UFormBroadcast.h"
+#include "UFormLangGui.h"
+#include "UFormPower.h"
+#include "UFrmDataLink.h"
+#include "UFrmStart.h"
+#include "UICWrite.h"
+#include "UListTree.h"
+#include "UMessages.h"
+#include "UPublicObjectGui.h"
+#include "UStype.h"
+#include "UStypeControls.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The logged-in user carries the lock flag.
+bool SessionLocked()
+{
+    const TUser *user = LoginUser();
+    return user && user->Locked();
+}
+
+bool SessionLockRefuses()
+{
+    const TUser *user = LoginUser();
+    return user && user->HasLock(true);
+}
+
+QString SessionUserName()
+{
+    const TUser *user = LoginUser();
+    return user ? user->Data().UserName : QString();
+}
+
+void SetSessionLocked(bool locked)
+{
+    if (TUser *user = LoginUser())
+        user->SetLock(locked);
+}
+
+constexpr TColor ResultOkColor = 16743805; // red 125, green 125, blue 255
+constexpr TColor ResultErrColor = 9211135; // red 255, green 140, blue 140
+
+// Image 0 of the lock glyph is the open lock, image 1 the closed one.
+QPixmap LockGlyph(bool locked, int size = 16)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = locked ? QColor(200, 40, 40) : QColor(60, 140, 60);
+    p.setPen(QPen(body, size / 8.0));
+    const qreal w = size * 0.5;
+    const QRectF shackle(size * 0.25, size * 0.08, w, size * 0.6);
+    if (locked)
+        p.drawArc(shackle, 0, 180 * 16);
+    else
+        p.drawArc(shackle.translated(size * 0.18, -size * 0.04), 20 * 16, 160 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(size * 0.15, size * 0.42, size * 0.7, size * 0.5), 2, 2);
+    return pm;
+}
+
+QIcon FallbackIcon(int n)
+{
+    QStyle *st = QApplication::style();
+    switch (n) {
+    case 1:
+        return st->standardIcon(QStyle::SP_DriveFDIcon);
+    case 2:
+        return st->standardIcon(QStyle::SP_ComputerIcon);
+    case 3:
+        return st->standardIcon(QStyle::SP_FileDialogListView);
+    case 4:
+        return st->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 5:
+        return st->standardIcon(QStyle::SP_MessageBoxCritical);
+    case 6:
+        return st->standardIcon(QStyle::SP_FileIcon);
+    case 7:
+        return QIcon(LockGlyph(true, 32));
+    case 8:
+        return QIcon(LockGlyph(false, 32));
+    case 9:
+        return st->standardIcon(QStyle::SP_DirHomeIcon);
+    case 10:
+        return st->standardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+        return st->standardIcon(QStyle::SP_BrowserReload);
+    }
+}
+
+} // namespace
+
+TFrmBMain::TFrmBMain(QWidget *parent)
+    : TBFrm(parent)
+{
+}
+
+// ---- result field ---------------------------------------------------------------------
+
+TResultPanel::TResultPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelResult"));
+    ColorBar = new QWidget(this);
+    ColorBar->setObjectName(QStringLiteral("ColorBar"));
+    ColorBar->setAutoFillBackground(true);
+    ColorBar->hide();
+    LabelResult = new QLabel(this);
+    LabelResult->setObjectName(QStringLiteral("LabelResult"));
+    LabelResult->setAlignment(Qt::AlignCenter);
+    LabelResult->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setMinimumWidth(220);
+}
+
+QSize TResultPanel::sizeHint() const
+{
+    return QSize(qMax(220, LabelResult->sizeHint().width() + 16), LabelResult->sizeHint().height());
+}
+
+QString TResultPanel::Text() const
+{
+    return LabelResult->text();
+}
+
+void TResultPanel::Start(const QString &text, const QColor &color)
+{
+    FColor = color;
+    LabelResult->setText(text);
+    QPalette p = ColorBar->palette();
+    p.setColor(QPalette::Window, color);
+    ColorBar->setPalette(p);
+    FBarWidth = 0;
+    updateGeometry();
+    Place();
+}
+
+bool TResultPanel::Grow()
+{
+    FBarWidth = qMin(FBarWidth + 24, width());
+    Place();
+    return FBarWidth < width();
+}
+
+void TResultPanel::Place()
+{
+    ColorBar->setGeometry(0, 0, FBarWidth, height());
+    ColorBar->setVisible(FBarWidth > 1);
+    LabelResult->setGeometry(rect());
+    LabelResult->raise();
+}
+
+void TResultPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FBarWidth > width())
+        FBarWidth = width();
+    Place();
+}
+
+// ---- main window ----------------------------------------------------------------------
+
+TFrmMain::TFrmMain(QWidget *parent)
+    : TFrmBMain(parent)
+{
+    setWindowFlags(Qt::Window);
+    setWindowTitle(Config().Software().SoftwareName);
+    setSizeGripEnabled(false);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    BuildActions();
+    BuildToolBar();
+    box->addWidget(ToolBarMain);
+
+    PanelClient = new TStypePanel(this);
+    PanelClient->setObjectName(QStringLiteral("PanelClient"));
+    FStack = new QStackedLayout(PanelClient);
+    FStack->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(PanelClient, 1);
+
+    BuildStatusBar();
+    box->addWidget(StatusBar);
+
+    TimerStart = new QTimer(this);
+    TimerStart->setObjectName(QStringLiteral("TimerStart"));
+    TimerStart->setSingleShot(true);
+    TimerStart->setInterval(1000);
+    connect(TimerStart, &QTimer::timeout, this, [this] {
+        SoftCanColse = true;
+        update();
+    });
+    TimerMsg = new QTimer(this);
+    TimerMsg->setObjectName(QStringLiteral("TimerMsg"));
+    TimerMsg->setInterval(1);
+    connect(TimerMsg, &QTimer::timeout, this, [this] {
+        if (!PanelResult->Grow())
+            TimerMsg->stop();
+    });
+    TimerClock = new QTimer(this);
+    TimerClock->setInterval(1000);
+    connect(TimerClock, &QTimer::timeout, this, [this] { TickClock(); });
+
+    TrayIcon = new QSystemTrayIcon(this);
+    auto *trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("PopupMenuTray"));
+    trayMenu->addAction(Action_Restore);
+    trayMenu->addAction(Action_Exit);
+    TrayIcon->setContextMenu(trayMenu);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+            RestoreFromTray();
+    });
+
+    MenuItem_Language->menuAction()->setVisible(!Config().RunConfig().OnlyOneLang);
+    FillLanguageMenu();
+    FillStypeMenu();
+    resize(1200, 760);
+}
+
+TFrmMain::~TFrmMain()
+{
+    // Screens that report to the status bar must not call into a window that is gone.
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (auto *f = qobject_cast<TBBFrm *>(w)) {
+            if (f == this)
+                continue;
+            if (auto *m = qobject_cast<TBFrmManager *>(f)) {
+                m->fOnshowResult = nullptr;
+                m->FOnShowCurSelVTV = nullptr;
+            }
+            f->FOnShowMessage = nullptr;
+            f->FOnShowMessage2 = nullptr;
+        }
+    }
+}
+
+QAction *TFrmMain::NewAction(const QString &name, const QString &caption)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    return a;
+}
+
+void TFrmMain::BuildActions()
+{
+    Action_Write = NewAction(QStringLiteral("Action_Write"), QStringLiteral("系统卡"));
+    Action_Dev = NewAction(QStringLiteral("Action_Dev"), QStringLiteral("控制器"));
+    Action_Access = NewAction(QStringLiteral("Action_Access"), QStringLiteral("预定义权限"));
+    Action_Cards = NewAction(QStringLiteral("Action_Cards"), QStringLiteral("卡片管理"));
+    Action_Black = NewAction(QStringLiteral("Action_Black"), QStringLiteral("黑名单"));
+    Action_Log = NewAction(QStringLiteral("Action_Log"), QStringLiteral("日志"));
+    Action_User = NewAction(QStringLiteral("Action_User"), QStringLiteral("用户"));
+    Action_ChangePassword = NewAction(QStringLiteral("Action_ChangePassword"), QStringLiteral("修改密码"));
+    Action_Option = NewAction(QStringLiteral("Action_Option"), QStringLiteral("选项"));
+    Action_Database = NewAction(QStringLiteral("Action_Database"), QStringLiteral("数据库配置"));
+    Action_DBMng = NewAction(QStringLiteral("Action_DBMng"), QStringLiteral("数据库维护"));
+    Action_UIStyle = NewAction(QStringLiteral("Action_UIStyle"), QStringLiteral("界面风格配置"));
+    Action_ToolBar = NewAction(QStringLiteral("Action_ToolBar"), QStringLiteral("定制工具栏"));
+    Action_USB = NewAction(QStringLiteral("Action_USB"), QStringLiteral("USB"));
+    Action_Lock = NewAction(QStringLiteral("Action_Lock"), QStringLiteral("锁定"));
+    Action_Unlock = NewAction(QStringLiteral("Action_Unlock"), QStringLiteral("解锁"));
+    Action_About = NewAction(QStringLiteral("Action_About"), QStringLiteral("关于"));
+    Action_Exit = NewAction(QStringLiteral("Action_Exit"), QStringLiteral("退出"));
+    Action_Restore = NewAction(QStringLiteral("Action_Restore"), QStringLiteral("打开界面"));
+    Action_Unlock->setVisible(false);
+
+    ScreenGroup = new QActionGroup(this);
+    ScreenGroup->setExclusive(true);
+    const QList<QAction *> screens {Action_Write, Action_Dev,   Action_Access,
+                                    Action_Cards, Action_Black, Action_Log};
+    for (int i = 0; i < screens.size(); ++i) {
+        QAction *a = screens[i];
+        a->setCheckable(true);
+        ScreenGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { ShowScreen(TMainScreen(i)); });
+    }
+    connect(Action_User, &QAction::triggered, this, [this] {
+        if (FormHasPowr(QStringLiteral("ManageUser")))
+            ShowScreen(msUser);
+    });
+    connect(Action_ChangePassword, &QAction::triggered, this, [this] { RunDialog(mdChangePassword); });
+    connect(Action_Option, &QAction::triggered, this, [this] { RunDialog(mdOption); });
+    connect(Action_Database, &QAction::triggered, this, [this] { DataBaseClick(); });
+    connect(Action_DBMng, &QAction::triggered, this, [this] { RunDialog(mdDBMng); });
+    connect(Action_UIStyle, &QAction::triggered, this, [this] { RunDialog(mdUIStyle); });
+    connect(Action_ToolBar, &QAction::triggered, this, [this] { RunDialog(mdToolBar); });
+    connect(Action_USB, &QAction::triggered, this, [this] { SearchUSB(); });
+    connect(Action_Lock, &QAction::triggered, this, [this] { Lock(); });
+    connect(Action_Unlock, &QAction::triggered, this, [this] { Unlock(); });
+    connect(Action_About, &QAction::triggered, this, [this] { AboutClick(); });
+    connect(Action_Exit, &QAction::triggered, this, [this] {
+        if (!LockRefuses())
+            close();
+    });
+    connect(Action_Restore, &QAction::triggered, this, [this] { RestoreFromTray(); });
+
+    MenuSystem = new QMenu(this);
+    MenuSystem->setObjectName(QStringLiteral("MenuSystem"));
+    MenuSystem->addAction(Action_Lock);
+    MenuSystem->addAction(Action_Unlock);
+    MenuSystem->addAction(Action_ChangePassword);
+    MenuSystem->addAction(Action_User);
+    MenuSystem->addAction(Action_Option);
+    MenuSystem->addAction(Action_Database);
+    MenuSystem->addAction(Action_DBMng);
+    MenuSystem->addSeparator();
+    MenuItem_Stype = MenuSystem->addMenu(QStringLiteral("界面风格"));
+    MenuItem_Stype->setObjectName(QStringLiteral("MenuItem_Stype"));
+    MenuSystem->addAction(Action_UIStyle);
+    MenuSystem->addAction(Action_ToolBar);
+    MenuSystem->addSeparator();
+    MenuItem_Language = MenuSystem->addMenu(QStringLiteral("语言"));
+    MenuItem_Language->setObjectName(QStringLiteral("MenuItem_Language"));
+    MenuSystem->addSeparator();
+    MenuSystem->addAction(Action_Exit);
+    MenuLock = Action_Lock;
+}
+
+void TFrmMain::BuildToolBar()
+{
+    ToolBarMain = new QToolBar(this);
+    ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
+    ToolBarMain->setMovable(false);
+    ToolBarMain->setFloatable(false);
+    ToolBarMain->setIconSize(QSize(32, 32));
+    ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    for (QAction *a : {Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Log})
+        ToolBarMain->addAction(a);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(Action_Lock);
+    ToolBarMain->addAction(Action_Unlock);
+    ToolButton_System = new QToolButton(ToolBarMain);
+    ToolButton_System->setObjectName(QStringLiteral("ToolButton_System"));
+    ToolButton_System->setText(QStringLiteral("系统"));
+    ToolButton_System->setMenu(MenuSystem);
+    ToolButton_System->setPopupMode(QToolButton::InstantPopup);
+    ToolButton_System->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    connect(ToolBarMain, &QToolBar::toolButtonStyleChanged, ToolButton_System,
+            &QToolButton::setToolButtonStyle);
+    connect(ToolBarMain, &QToolBar::iconSizeChanged, ToolButton_System, &QToolButton::setIconSize);
+    ToolBarMain->addWidget(ToolButton_System);
+    ToolBarMain->addAction(Action_About);
+    ToolBarMain->addAction(Action_USB);
+}
+
+void TFrmMain::BuildStatusBar()
+{
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    auto field = [this](const QString &name, int minWidth) {
+        auto *l = new QLabel(StatusBar);
+        l->setObjectName(name);
+        l->setMinimumWidth(minWidth);
+        l->setContentsMargins(4, 0, 4, 0);
+        return l;
+    };
+    FieldStatusTime = field(QStringLiteral("FieldStatusTime"), 150);
+    FieldStatusLogin = field(QStringLiteral("FieldStatusLogin"), 100);
+    FieldStatusLockImage = field(QStringLiteral("FieldStatusLockImage"), 20);
+    FieldStatusLoginStatus = field(QStringLiteral("FieldStatusLoginStatus"), 40);
+    QPalette red = FieldStatusLoginStatus->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    FieldStatusLoginStatus->setPalette(red);
+    FieldStatusviewNum = field(QStringLiteral("FieldStatusviewNum"), 110);
+    FieldStatusSel = field(QStringLiteral("FieldStatusSel"), 110);
+    PanelResult = new TResultPanel(StatusBar);
+    FieldStatusVer = field(QStringLiteral("FieldStatusVer"), 100);
+    StatusBar->addWidget(FieldStatusTime);
+    StatusBar->addWidget(FieldStatusLogin);
+    StatusBar->addWidget(FieldStatusLockImage);
+    StatusBar->addWidget(FieldStatusLoginStatus);
+    StatusBar->addWidget(FieldStatusviewNum);
+    StatusBar->addWidget(FieldStatusSel);
+    StatusBar->addWidget(PanelResult, 1);
+    StatusBar->addPermanentWidget(FieldStatusVer);
+    FieldStatusVer->setText(SoftFileVersionText());
+    TickClock();
+}
+
+void TFrmMain::TickClock()
+{
+    FieldStatusTime->setText(Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void TFrmMain::FillLanguageMenu()
+{
+    ShowInMenu(LangTypes(), MenuItem_Language, [this](int index) { SwitchLanguage(index); });
+}
+
+void TFrmMain::FillStypeMenu()
+{
+    AllStype().ShowSTypeInMenu(MenuItem_Stype, [this](int index) { SwitchStype(index); });
+}
+
+void TFrmMain::loadImages()
+{
+    const TAllStype &st = AllStype();
+    const TMyImage loader(40);
+    const QList<QAction *> items {Action_Write, Action_Dev,   Action_Access, Action_Cards,
+                                  Action_Black, Action_Log,   Action_Lock,   Action_Unlock,
+                                  nullptr,      Action_About, Action_USB};
+    for (int n = 1; n <= 11; ++n) {
+        QIcon icon;
+        const QString file = st.ReadImage(QStringLiteral("MainTool"), QStringLiteral("ICO%1").arg(n));
+        if (!file.isEmpty()) {
+            TImageList list;
+            if (loader.AddPngList(file, list) >= 0)
+                icon = QIcon(list.Images.first());
+        }
+        if (icon.isNull())
+            icon = FallbackIcon(n);
+        if (QAction *a = items[n - 1])
+            a->setIcon(icon);
+        else
+            ToolButton_System->setIcon(icon);
+    }
+    QIcon appIcon;
+    const QString ico = st.ReadImage(QStringLiteral("Software"), QStringLiteral("ICO"));
+    if (!ico.isEmpty() && QFileInfo(ico).isFile())
+        appIcon = QIcon(ico);
+    if (appIcon.isNull())
+        appIcon = QApplication::windowIcon();
+    if (appIcon.isNull())
+        appIcon = FallbackIcon(1);
+    setWindowIcon(appIcon);
+    TrayIcon->setIcon(appIcon);
+}
+
+void TFrmMain::loadLanguage()
+{
+    // Both lock actions take their captions, whichever is shown at present.
+    const bool unlockShown = Action_Unlock->isVisible();
+    Action_Lock->setVisible(true);
+    Action_Unlock->setVisible(true);
+    TFrmBMain::loadLanguage();
+    Action_Lock->setVisible(!unlockShown);
+    Action_Unlock->setVisible(unlockShown);
+    const QString title = Config().Software().SoftwareName;
+    setWindowTitle(title);
+    TrayIcon->setToolTip(title);
+    FillLanguageMenu();
+    UpdateStatus();
+}
+
+void TFrmMain::loadStype()
+{
+    TFrmBMain::loadStype();
+    const TAllStype &st = AllStype();
+    st.ApplyToolBar(ToolBarMain);
+    st.ApplyStatusBar(StatusBar);
+    st.ApplyFormColor(PanelClient);
+    FillStypeMenu();
+}
+
+bool TFrmMain::Locked() const
+{
+    return SessionLocked();
+}
+
+bool TFrmMain::LockRefuses() const
+{
+    return SessionLockRefuses();
+}
+
+QAction *TFrmMain::ScreenAction(TMainScreen which) const
+{
+    switch (which) {
+    case msWriter:
+        return Action_Write;
+    case msControl:
+        return Action_Dev;
+    case msAccess:
+        return Action_Access;
+    case msCards:
+        return Action_Cards;
+    case msBlack:
+        return Action_Black;
+    case msLog:
+        return Action_Log;
+    case msUser:
+        return Action_User;
+    case msCount:
+        break;
+    }
+    return nullptr;
+}
+
+bool TFrmMain::HostScreen(TBBFrm *screen)
+{
+    if (!screen || LockRefuses())
+        return false;
+    setUpdatesEnabled(false);
+    NowFrmManager = nullptr;
+    CurSelVTV = nullptr;
+    QPointer<TFrmMain> self(this);
+    if (auto *m = qobject_cast<TBFrmManager *>(screen)) {
+        NowFrmManager = m;
+        m->fOnshowResult = [self](bool r) {
+            if (self)
+                self->Showresult(r);
+        };
+        m->FOnShowCurSelVTV = [self](TListTree *VTV) {
+            if (self)
+                self->CurSelVTV = VTV;
+        };
+        m->FOnShowMessage = [self](const QString &t) {
+            if (self)
+                self->ShowNumText(t);
+        };
+        m->FOnShowMessage2 = [self](const QString &t) {
+            if (self)
+                self->ShowSelText(t);
+        };
+        m->RepainNumShow();
+    }
+    if (screen->parentWidget() != PanelClient) {
+        screen->setParent(PanelClient, Qt::Widget);
+        FStack->addWidget(screen);
+    }
+    FStack->setCurrentWidget(screen);
+    screen->raise();
+    screen->show();
+    screen->setFocus();
+    FHosted = screen;
+    setUpdatesEnabled(true);
+    return true;
+}
+
+bool TFrmMain::ShowScreen(TMainScreen which)
+{
+    bool shown = false;
+    if (!LockRefuses() && MainScreenBuilt(which))
+        shown = HostScreen(MainScreen(which));
+    // The radio group shows the screen that is in front.
+    for (int i = 0; i < msCount; ++i) {
+        QAction *a = ScreenAction(TMainScreen(i));
+        if (a && a->isCheckable())
+            a->setChecked(FHosted && FHosted == ExistingMainScreen(TMainScreen(i)));
+    }
+    return shown;
+}
+
+void TFrmMain::ShowStartScreen(int startForm)
+{
+    ShowScreen(msCards);
+    if (startForm >= 0 && startForm <= 4 && startForm != msCards)
+        ShowScreen(TMainScreen(startForm));
+}
+
+void TFrmMain::Showresult(bool value)
+{
+    QString text;
+    TColor color;
+    if (value) {
+        text = LangStr(QStringLiteral("DothingOK"), QStringLiteral("操作成功！"));
+        color = ResultOkColor;
+    } else {
+        text = LangStr(QStringLiteral("DothingErr"), QStringLiteral("操作失败！"));
+        if (ICWrite().USBResult() != 0)
+            text = ICWrite().GetLastErrorString() + QStringLiteral("  ") + text;
+        color = ResultErrColor;
+    }
+    PanelResult->Start(text, WinColorToQColor(color));
+    TimerMsg->start();
+}
+
+void TFrmMain::ShowNumText(const QString &text)
+{
+    FieldStatusviewNum->setText(text);
+}
+
+void TFrmMain::ShowSelText(const QString &text)
+{
+    FieldStatusSel->setText(text);
+}
+
+void TFrmMain::UpdateStatus()
+{
+    const bool locked = Locked();
+    FieldStatusLogin->setText(SessionUserName());
+    FieldStatusLockImage->setPixmap(LockGlyph(locked));
+    FieldStatusLoginStatus->setText(locked ? LangStr(QStringLiteral("ApplicatonLock"), QStringLiteral("锁定"))
+                                           : QString());
+    const bool on = !locked;
+    for (int i = 0; i < msCount; ++i)
+        if (QAction *a = ScreenAction(TMainScreen(i)))
+            a->setEnabled(on && MainScreenBuilt(TMainScreen(i)));
+    Action_ChangePassword->setEnabled(on && MainDialogBuilt(mdChangePassword));
+    Action_Option->setEnabled(on && MainDialogBuilt(mdOption));
+    Action_DBMng->setEnabled(on && MainDialogBuilt(mdDBMng));
+    Action_UIStyle->setEnabled(MainDialogBuilt(mdUIStyle));
+    Action_ToolBar->setEnabled(MainDialogBuilt(mdToolBar));
+    Action_Database->setEnabled(on);
+    Action_Exit->setEnabled(on);
+    MenuItem_Language->setEnabled(on);
+    ToolButton_System->setEnabled(on);
+    Action_Lock->setVisible(!locked);
+    Action_Unlock->setVisible(locked);
+    MenuLock = locked ? Action_Unlock : Action_Lock;
+}
+
+void TFrmMain::WireFormMessages()
+{
+    QPointer<TFrmMain> self(this);
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *f = qobject_cast<TBBFrm *>(w);
+        if (!f || f == this)
+            continue;
+        f->FOnShowMessage = [self](const QString &t) {
+            if (self)
+                self->ShowNumText(t);
+        };
+        f->FOnShowMessage2 = [self](const QString &t) {
+            if (self)
+                self->ShowSelText(t);
+        };
+    }
+}
+
+void TFrmMain::Lock()
+{
+    SetSessionLocked(true);
+    UpdateStatus();
+}
+
+void TFrmMain::Unlock()
+{
+    if (!FLoginDialog || !FLoginDialog())
+        return; // stays locked
+    SetSessionLocked(false); // the user who logged in is the current user now
+    UpdateStatus();
+}
+
+void TFrmMain::SearchUSB()
+{
+    ICWrite().FindUSBWrite();
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *f = qobject_cast<TBBFrm *>(w))
+            f->SetButton();
+}
+
+void TFrmMain::SwitchLanguage(int index)
+{
+    if (LockRefuses()) {
+        FillLanguageMenu();
+        return;
+    }
+    const TStatus status = SetLanguage(index);
+    if (!status)
+        Messages().Error(status.error());
+    FillLanguageMenu();
+    BroadcastLanguage();
+}
+
+void TFrmMain::SwitchStype(int index)
+{
+    if (!FormHasPowr(QStringLiteral("ChangeStyple"))) {
+        FillStypeMenu();
+        return;
+    }
+    const TStatus status = AllStype().SetDefaultSType(index);
+    if (!status)
+        Messages().Error(status.error());
+    FillStypeMenu();
+    BroadcastStype();
+}
+
+void TFrmMain::RunDialog(TMainDialog which)
+{
+    if (which == mdOption && !FormHasPowr(QStringLiteral("EditOption")))
+        return;
+    if (which == mdUIStyle && !FormHasPowr(QStringLiteral("EditStyple")))
+        return;
+    if (LockRefuses() || !MainDialogBuilt(which))
+        return;
+    RunMainDialog(which, this);
+    UpdateStatus();
+}
+
+void TFrmMain::DataBaseClick()
+{
+    if (LockRefuses())
+        return;
+    if (!FrmDataLink)
+        FrmDataLink = new TFrmDataLink(this);
+    FrmDataLink->StartSoft = false;
+    FrmDataLink->exec();
+}
+
+void TFrmMain::AboutClick()
+{
+    TFrmStart about(this);
+    about.ShowAbout();
+}
+
+void TFrmMain::RestoreFromTray()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    TFrmBMain::showEvent(event);
+    UpdateStatus();
+    const QString title = Config().Software().SoftwareName;
+    setWindowTitle(title);
+    QApplication::setApplicationDisplayName(title);
+    TrayIcon->setToolTip(title);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon->show();
+    TimerClock->start();
+    if (FFirstShow) {
+        FFirstShow = false;
+        ICWrite(); // the card writer service exists from now on
+        SearchUSB();
+    }
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (FShuttingDown) {
+        event->accept();
+        return;
+    }
+    if (Locked() && (!FLoginDialog || !FLoginDialog())) {
+        event->ignore();
+        return;
+    }
+    if (!SoftCanColse) {
+        event->ignore();
+        return;
+    }
+    FShuttingDown = true;
+    TimerMsg->stop();
+    TimerClock->stop();
+    TrayIcon->hide();
+    hide();
+    if (FOnShutDown)
+        FOnShutDown();
+    event->accept();
+}
+
+void TFrmMain::reject()
+{
+    // Escape does not end the program; closing goes through the close guard.
+}

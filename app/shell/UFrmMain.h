@@ -1,0 +1,179 @@
+#pragma once
+// The main window: toolbar with the six screens as one radio group, the "系统" menu, one
+// hosted screen at a time in PanelClient, the status bar (clock, user, lock, counts,
+// operation result, version), lock and unlock, language and style switching, the tray icon
+// and the close guard.
+
+#include "UBFrm.h"
+#include "UFrmMainScreens.h"
+
+#include <QList>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QStackedLayout;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TBFrmManager;
+class TFrmDataLink;
+class TListTree;
+class TStypePanel;
+
+// The kind of window a second copy looks for (the login window and the main window).
+class TFrmBMain : public TBFrm {
+    Q_OBJECT
+
+public:
+    explicit TFrmBMain(QWidget *parent = nullptr);
+};
+
+// The operation-result field: a text over a colour bar that sweeps in from the left.
+class TResultPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TResultPanel(QWidget *parent = nullptr);
+
+    QLabel *LabelResult;
+    QWidget *ColorBar;
+
+    void Start(const QString &text, const QColor &color);
+    // One tick of the sweep: the bar grows by 24 pixels; false once it fills the panel.
+    bool Grow();
+    int BarWidth() const { return FBarWidth; }
+    QString Text() const;
+    QColor Color() const { return FColor; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Place();
+    int FBarWidth = 0;
+    QColor FColor;
+};
+
+class TFrmMain : public TFrmBMain {
+    Q_OBJECT
+
+public:
+    explicit TFrmMain(QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    TBFrmManager *NowFrmManager = nullptr;
+    TListTree *CurSelVTV = nullptr;
+    bool SoftCanColse = false;
+
+    QToolBar *ToolBarMain;
+    QActionGroup *ScreenGroup;
+    QAction *Action_Write;
+    QAction *Action_Dev;
+    QAction *Action_Access;
+    QAction *Action_Cards;
+    QAction *Action_Black;
+    QAction *Action_Log;
+    QAction *Action_User;
+    QAction *Action_ChangePassword;
+    QAction *Action_Option;
+    QAction *Action_Database;
+    QAction *Action_DBMng;
+    QAction *Action_UIStyle;
+    QAction *Action_ToolBar;
+    QAction *Action_USB;
+    QAction *Action_Lock;
+    QAction *Action_Unlock;
+    QAction *Action_About;
+    QAction *Action_Exit;
+    QAction *Action_Restore; // tray: "打开界面"
+    QToolButton *ToolButton_System;
+    QMenu *MenuSystem;
+    QMenu *MenuItem_Stype;
+    QMenu *MenuItem_Language;
+    QAction *MenuLock; // the lock entry of the system menu (lock or unlock)
+
+    TStypePanel *PanelClient;
+    QStatusBar *StatusBar;
+    QLabel *FieldStatusTime;
+    QLabel *FieldStatusLogin;
+    QLabel *FieldStatusLockImage;
+    QLabel *FieldStatusLoginStatus;
+    QLabel *FieldStatusviewNum;
+    QLabel *FieldStatusSel;
+    TResultPanel *PanelResult;
+    QLabel *FieldStatusVer;
+    QSystemTrayIcon *TrayIcon;
+
+    QTimer *TimerStart; // 1000 ms, one shot: closing allowed afterwards
+    QTimer *TimerMsg; // 1 ms: the result bar sweep
+    QTimer *TimerClock;
+
+    // Runs the shut-down sequence once the window may close (set by the start-up).
+    std::function<void()> FOnShutDown;
+    // Runs the login dialog for unlocking and for closing while locked; true when confirmed.
+    std::function<bool()> FLoginDialog;
+    // The connection-settings dialog created at start-up.
+    TFrmDataLink *FrmDataLink = nullptr;
+
+    // The hosting contract: lock test, then dock the screen into PanelClient.
+    bool HostScreen(TBBFrm *screen);
+    // Creates (first time) and hosts one of the screens; false when refused or not built.
+    bool ShowScreen(TMainScreen which);
+    // StartForm 0 to 4 selects the screen after card management; other values keep it.
+    void ShowStartScreen(int startForm);
+
+    void Showresult(bool value);
+    void ShowNumText(const QString &text);
+    void ShowSelText(const QString &text);
+    // User name, lock glyph and text, and which actions are enabled.
+    void UpdateStatus();
+    // Wires the count callbacks of every base form of the application to the status bar.
+    void WireFormMessages();
+
+    void Lock();
+    void Unlock();
+    void SearchUSB();
+    void SwitchLanguage(int index);
+    void SwitchStype(int index);
+    void RestoreFromTray();
+
+    bool Locked() const;
+    QWidget *HostedScreen() const { return FHosted; }
+
+    void loadImages() override;
+    void loadLanguage() override;
+    void loadStype() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    QAction *NewAction(const QString &name, const QString &caption);
+    void BuildActions();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void FillLanguageMenu();
+    void FillStypeMenu();
+    void RunDialog(TMainDialog which);
+    void DataBaseClick();
+    void AboutClick();
+    void TickClock();
+    // The lock test of the actions that apply it; true (with its message) when locked.
+    bool LockRefuses() const;
+    QAction *ScreenAction(TMainScreen which) const;
+
+    QStackedLayout *FStack;
+    QWidget *FHosted = nullptr;
+    bool FFirstShow = true;
+    bool FShuttingDown = false;
+};

@@ -1,0 +1,118 @@
+#include "UFrmMainScreens.h"
+
+#include "UBBFrm.h"
+
+#include <QPointer>
+
+#include <array>
+
+// Screens and dialogs of later steps are added here: one case in each function below.
+
+namespace {
+
+std::array<QPointer<TBBFrm>, msCount> &Screens()
+{
+    static std::array<QPointer<TBBFrm>, msCount> screens;
+    return screens;
+}
+
+std::function<TBBFrm *(TMainScreen)> &TestFactory()
+{
+    static std::function<TBBFrm *(TMainScreen)> factory;
+    return factory;
+}
+
+TBBFrm *CreateScreen(TMainScreen which)
+{
+    if (TestFactory())
+        return TestFactory()(which);
+    switch (which) {
+    case msWriter:
+    case msControl:
+    case msAccess:
+    case msCards:
+    case msBlack:
+    case msLog:
+    case msUser:
+    case msCount:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool MainScreenBuilt(TMainScreen which)
+{
+    if (TestFactory())
+        return true;
+    switch (which) {
+    case msWriter:
+    case msControl:
+    case msAccess:
+    case msCards:
+    case msBlack:
+    case msLog:
+    case msUser:
+    case msCount:
+        break;
+    }
+    return false;
+}
+
+TBBFrm *MainScreen(TMainScreen which)
+{
+    if (which < 0 || which >= msCount)
+        return nullptr;
+    QPointer<TBBFrm> &screen = Screens()[which];
+    if (!screen)
+        screen = CreateScreen(which);
+    return screen;
+}
+
+TBBFrm *ExistingMainScreen(TMainScreen which)
+{
+    return which >= 0 && which < msCount ? Screens()[which].data() : nullptr;
+}
+
+void FreeMainScreens()
+{
+    for (QPointer<TBBFrm> &screen : Screens()) {
+        delete screen.data();
+        screen = nullptr;
+    }
+}
+
+bool MainDialogBuilt(TMainDialog which)
+{
+    switch (which) {
+    case mdChangePassword:
+    case mdOption:
+    case mdDBMng:
+    case mdUIStyle:
+    case mdToolBar:
+    case mdCount:
+        break;
+    }
+    return false;
+}
+
+bool RunMainDialog(TMainDialog which, TFrmMain *main)
+{
+    Q_UNUSED(main);
+    switch (which) {
+    case mdChangePassword:
+    case mdOption:
+    case mdDBMng:
+    case mdUIStyle:
+    case mdToolBar:
+    case mdCount:
+        break;
+    }
+    return false;
+}
+
+void SetMainScreenFactoryForTest(std::function<TBBFrm *(TMainScreen)> factory)
+{
+    TestFactory() = std::move(factory);
+}

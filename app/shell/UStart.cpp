@@ -1,0 +1,181 @@
+#include "UStart.h"
+
+#include "UAllConfig.h"
+#include "UAllLanguage.h"
+#include "UAllLog.h"
+#include "UAllUser.h"
+#include "UDataConn.h"
+#include "UDebug.h"
+#include "UFrmDataLink.h"
+#include "UFrmLogin.h"
+#include "UFrmMain.h"
+#include "UFrmMainScreens.h"
+#include "UFrmProcess.h"
+#include "UFrmStart.h"
+#include "UMDDataCard.h"
+#include "UMDDataDiv.h"
+#include "UStype.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+constexpr int StartParts = 20;
+constexpr int StopParts = 10;
+} // namespace
+
+TStart::TStart() = default;
+
+TStart::~TStart()
+{
+    delete FMain.data(); // its screens go with it; the splash closes with it
+    delete FSplash.data();
+    delete FDataLink.data();
+    FreeMainScreens();
+    FreeFrmProcess();
+}
+
+TFrmMain *TStart::MainForm() const
+{
+    return FMain;
+}
+
+TFrmDataLink *TStart::FrmDataLink() const
+{
+    return FDataLink;
+}
+
+TFrmStart *TStart::Splash() const
+{
+    return FSplash;
+}
+
+void TStart::Step(const QString &key, const QString &def)
+{
+    if (FSplash)
+        FSplash->Step(key.isEmpty() ? QString() : LangStr(key, def));
+}
+
+bool TStart::ConnectLoop()
+{
+    while (!DataSystem().TestDBLink()) { // the failure was shown with the driver's text
+        const int answer = FExecDataLink ? FExecDataLink(*FDataLink) : FDataLink->exec();
+        if (answer != QDialog::Accepted)
+            return false;
+    }
+    return true;
+}
+
+void TStart::FreeAfterFailedLogin()
+{
+    delete FDataLink.data();
+    delete FSplash.data();
+    DataSystem().CloseConnection();
+    SetLoginUser(nullptr);
+    FreeAllUser();
+    FreeAllLog();
+}
+
+bool TStart::Run()
+{
+    // Language tables and settings.
+    LangTypes();
+    MsgLang();
+    CaptionLang();
+    const QString title = Config().Software().SoftwareName;
+    if (!title.isEmpty())
+        QApplication::setApplicationDisplayName(title);
+    const QString icon = AllStype().ReadImage(QStringLiteral("Software"), QStringLiteral("ICO"));
+    if (!icon.isEmpty() && QFileInfo(icon).isFile())
+        QApplication::setWindowIcon(QIcon(icon));
+
+    // The log exists before the first database call; the settings window serves the start-up.
+    AllLog();
+    FDataLink = new TFrmDataLink;
+    FDataLink->StartSoft = true;
+
+    if (!ConnectLoop()) {
+        delete FDataLink.data();
+        FreeAllLog();
+        return false;
+    }
+    FDataLink->StartSoft = false; // from now on saving needs DBCfg
+    FSplash = new TFrmStart;
+    FSplash->First = true;
+    PowerTree();
+    AllUser();
+
+    if (!ShowLoginDialog()) {
+        FreeAfterFailedLogin();
+        return false;
+    }
+
+    FSplash->ShowSplash(StartParts);
+    Step(QStringLiteral("loadingStyle"), QStringLiteral("加载风格"));
+    AllStype();
+    Step(QStringLiteral("loadingUser"), QStringLiteral("加载用户"));
+    MainScreen(msUser);
+    Step(QStringLiteral("loadingDebug"), QStringLiteral("加载调试"));
+    FDebug = std::make_unique<TDebug>();
+    WireDebugLog(*FDebug);
+    Step(QStringLiteral("loadingDatabase"), QStringLiteral("加载数据库"));
+    MDHardware();
+    MDCard();
+    MainScreen(msLog);
+    Step(QStringLiteral("loadingController"), QStringLiteral("加载控制器"));
+    MainScreen(msWriter);
+    Step(QStringLiteral("loadingEmployee"), QStringLiteral("加载人员"));
+    MainScreen(msCards);
+    Step(QStringLiteral("loadingMainForm"), QStringLiteral("加载主界面"));
+    FMain = new TFrmMain;
+    FMain->FrmDataLink = FDataLink;
+    FMain->FOnShutDown = [this] { ShutDown(); };
+    FMain->FLoginDialog = [this] { return ShowLoginDialog(FMain); };
+    FMain->InitForm();
+    FMain->ShowStartScreen(Config().StartForm());
+
+    FMain->WireFormMessages();
+
+    if (SplashDelayMs > 0) {
+        QEventLoop wait;
+        QTimer::singleShot(SplashDelayMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    Step(QString(), QString());
+    FSplash->ShowProgress(false);
+    FSplash->hide();
+    FMain->TimerStart->start();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        FMain->setGeometry(screen->availableGeometry());
+    FMain->showMaximized();
+    return true;
+}
+
+void TStart::ShutDown()
+{
+    if (FShutDownDone)
+        return;
+    FShutDownDone = true;
+    if (!FSplash)
+        FSplash = new TFrmStart;
+    FSplash->ShowSplash(StopParts);
+    BreakFrmProcess();
+
+    Step(QStringLiteral("DesDev"), QStringLiteral("卸载设备"));
+    Step(QStringLiteral("DesUser"), QStringLiteral("卸载用户"));
+    SetLoginUser(nullptr);
+    FreeAllUser();
+    Step(QStringLiteral("DesLog"), QStringLiteral("卸载日志"));
+    if (FDebug) {
+        FDebug->Stop(); // its queued records reach the log first
+        FDebug.reset();
+    }
+    FreeAllLog();
+    Step(QStringLiteral("Desfinish"), QStringLiteral("卸载完成"));
+    DataSystem().CloseConnection();
+    QCoreApplication::quit();
+}

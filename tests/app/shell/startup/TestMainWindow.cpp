@@ -1,0 +1,257 @@
+// The main window: hosting screens and their status-bar reports, the start screen, the
+// result bar, lock and unlock with the refusals they bring, the encoder search, the close
+// guard, and the progress window other screens use.
+#include "StartupFixture.h"
+#include "UBFrmManager.h"
+#include "UFrmMain.h"
+#include "UStypeControls.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class TFakeScreen : public TBFrmManager {
+    Q_OBJECT
+
+public:
+    explicit TFakeScreen(TMainScreen kind)
+        : Kind(kind)
+    {
+    }
+    void SetButton() override { ++SetButtonCalls; }
+    TMainScreen Kind;
+    int SetButtonCalls = 0;
+};
+
+} // namespace
+
+class TMainWindowTest : public TStartupFixture {
+protected:
+    void SetUp() override
+    {
+        TStartupFixture::SetUp();
+        SetMainScreenFactoryForTest([this](TMainScreen kind) {
+            auto *s = new TFakeScreen(kind);
+            Created << s;
+            return s;
+        });
+        ASSERT_TRUE(AllUser().Login(QStringLiteral("admin"), QString()));
+        Main = std::make_unique<TFrmMain>();
+        Main->FOnShutDown = [this] { ++ShutDowns; };
+        Main->FLoginDialog = [this] { return NextLoginAnswer; };
+        Main->show();
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        TStartupFixture::TearDown();
+    }
+    TFakeScreen *Hosted() const { return qobject_cast<TFakeScreen *>(Main->HostedScreen()); }
+
+    std::unique_ptr<TFrmMain> Main;
+    QList<TFakeScreen *> Created;
+    int ShutDowns = 0;
+    bool NextLoginAnswer = false;
+};
+
+TEST_F(TMainWindowTest, HostedScreensReportToTheStatusBarAndAreKept)
+{
+    ASSERT_TRUE(Main->ShowScreen(msControl));
+    TFakeScreen *control = Hosted();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Kind, msControl);
+    EXPECT_EQ(Main->NowFrmManager, control);
+    EXPECT_TRUE(Main->Action_Dev->isChecked());
+    EXPECT_EQ(control->parentWidget(), static_cast<QWidget *>(Main->PanelClient));
+    EXPECT_EQ(Main->FieldStatusviewNum->text(), QString::fromUtf8("数量：0")); // repeated at hosting
+
+    control->ShowNum(5);
+    control->ShowSelectNum(2);
+    EXPECT_EQ(Main->FieldStatusviewNum->text(), QString::fromUtf8("数量：5"));
+    EXPECT_EQ(Main->FieldStatusSel->text(), QString::fromUtf8("选中数量：2"));
+    control->showResult(true);
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("操作成功！"));
+
+    ASSERT_TRUE(Main->ShowScreen(msLog));
+    EXPECT_TRUE(Main->Action_Log->isChecked());
+    EXPECT_FALSE(Main->Action_Dev->isChecked());
+    ASSERT_TRUE(Main->ShowScreen(msControl));
+    EXPECT_EQ(Hosted(), control); // created once, then brought to the front
+    EXPECT_EQ(Created.size(), 2);
+    EXPECT_EQ(Main->FieldStatusviewNum->text(), QString::fromUtf8("数量：5"));
+}
+
+TEST_F(TMainWindowTest, StartFormChoosesTheScreenInFrontAfterCardManagement)
+{
+    const QList<QPair<int, TMainScreen>> cases {
+        {7, msCards}, {-1, msCards}, {1, msControl}, {4, msBlack}, {0, msWriter}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        Main->ShowStartScreen(c.first);
+        ASSERT_NE(Hosted(), nullptr);
+        EXPECT_EQ(Hosted()->Kind, c.second);
+    }
+}
+
+TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
+{
+    SetMainScreenFactoryForTest({});
+    Main->UpdateStatus();
+    for (QAction *a : {Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Cards,
+                       Main->Action_Black, Main->Action_Log, Main->Action_User, Main->Action_ChangePassword,
+                       Main->Action_Option, Main->Action_DBMng, Main->Action_UIStyle, Main->Action_ToolBar})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction *a :
+         {Main->Action_Database, Main->Action_USB, Main->Action_About, Main->Action_Exit, Main->Action_Lock})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(Main->ShowScreen(msCards));
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+}
+
+TEST_F(TMainWindowTest, LockRefusesCommandsUntilALoginUnlocks)
+{
+    Main->Lock();
+    EXPECT_TRUE(Main->Locked());
+    EXPECT_FALSE(Main->Action_Lock->isVisible());
+    EXPECT_TRUE(Main->Action_Unlock->isVisible());
+    EXPECT_EQ(Main->FieldStatusLoginStatus->text(), QString::fromUtf8("锁定"));
+    EXPECT_FALSE(Main->Action_Cards->isEnabled());
+    EXPECT_FALSE(Main->Action_Database->isEnabled());
+    EXPECT_FALSE(Main->ToolButton_System->isEnabled());
+    EXPECT_TRUE(Main->Action_USB->isEnabled());
+
+    // A command and a right both refuse with the lock message, and nothing happens.
+    EXPECT_FALSE(Main->ShowScreen(msCards));
+    const int stype = AllStype().DefaultSType();
+    Main->SwitchStype(stype);
+    EXPECT_EQ(Texts(), QStringList(2, QString::fromUtf8("系统被锁定!")));
+    EXPECT_EQ(Main->HostedScreen(), nullptr);
+
+    NextLoginAnswer = false;
+    Main->Unlock();
+    EXPECT_TRUE(Main->Locked());
+    NextLoginAnswer = true;
+    Main->Unlock();
+    EXPECT_FALSE(Main->Locked());
+    EXPECT_TRUE(Main->Action_Lock->isVisible());
+    EXPECT_TRUE(Main->FieldStatusLoginStatus->text().isEmpty());
+    EXPECT_TRUE(Main->ShowScreen(msCards));
+}
+
+TEST_F(TMainWindowTest, UnlockThroughTheRealDialogCountsDownForTheAutomaticLogin)
+{
+    WriteFile(QStringLiteral("Config.ini"),
+              "[RUNCONFIG]\nLastLoginUser=admin\nAutoLogin=1\nBeforeAutoLogin=1\n");
+    Main->FLoginDialog = [] { return ShowLoginDialog(); };
+    SetLoginExecForTest([](TFrmLogin &w) {
+        w.TimerTick();
+        return w.result();
+    });
+    Main->Lock();
+    Main->Unlock();
+    EXPECT_FALSE(Main->Locked());
+    ASSERT_NE(LoginUser(), nullptr);
+    EXPECT_EQ(LoginUser()->Data().UserCode, QStringLiteral("admin"));
+}
+
+TEST_F(TMainWindowTest, CloseGuardWaitsForTheFirstSecondAndTheLock)
+{
+    Main->close();
+    EXPECT_TRUE(Main->isVisible());
+    Main->SoftCanColse = true;
+    Main->Lock();
+    NextLoginAnswer = false;
+    Main->close();
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(ShutDowns, 0);
+    NextLoginAnswer = true;
+    Main->close();
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(ShutDowns, 1);
+}
+
+TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
+{
+    Main->Showresult(true);
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("操作成功！"));
+    EXPECT_EQ(Main->PanelResult->Color(), QColor(125, 125, 255));
+    Main->Showresult(false);
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("操作失败！"));
+    EXPECT_EQ(Main->PanelResult->Color(), QColor(255, 140, 140));
+
+    // With an encoder status the writer's text comes first.
+    encodra::sim::EncoderSimulator::instance().addDevice();
+    ASSERT_TRUE(ICWrite().FindUSBWrite());
+    int cardno = 0;
+    ASSERT_FALSE(ICWrite().USBReadCardno(cardno)); // no card on the field
+    Main->Showresult(false);
+    EXPECT_EQ(Main->PanelResult->Text(), ICWrite().GetLastErrorString() + QString::fromUtf8("  操作失败！"));
+    EXPECT_FALSE(ICWrite().GetLastErrorString().isEmpty());
+
+    // The bar starts at 0 and grows by 24 pixels a tick up to the panel's width.
+    Main->TimerMsg->stop();
+    TResultPanel *bar = Main->PanelResult;
+    const int width = bar->width();
+    ASSERT_GT(width, 24);
+    bar->Start(QStringLiteral("x"), Qt::red);
+    EXPECT_EQ(bar->BarWidth(), 0);
+    EXPECT_TRUE(bar->ColorBar->isHidden());
+    EXPECT_TRUE(bar->Grow());
+    EXPECT_EQ(bar->BarWidth(), 24);
+    EXPECT_FALSE(bar->ColorBar->isHidden());
+    int ticks = 1;
+    for (bool more = true; more; ++ticks)
+        more = bar->Grow();
+    EXPECT_EQ(bar->BarWidth(), width);
+    EXPECT_EQ(ticks, (width + 23) / 24);
+}
+
+TEST_F(TMainWindowTest, UsbSearchFindsTheEncoderAndEveryFormRedrawsItsButtons)
+{
+    ASSERT_TRUE(Main->ShowScreen(msWriter));
+    ASSERT_TRUE(Main->ShowScreen(msCards));
+    EXPECT_FALSE(ICWrite().BeUSB());
+    encodra::sim::EncoderSimulator::instance().addDevice();
+    Main->Lock(); // the search is not refused while locked
+    Main->Action_USB->trigger();
+    EXPECT_TRUE(ICWrite().BeUSB());
+    for (TFakeScreen *s : Created)
+        EXPECT_EQ(s->SetButtonCalls, 1);
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+}
+
+TEST_F(TMainWindowTest, ProgressWindowAdvancesAndBreaks)
+{
+    TFrmProcess &p = FrmProcess();
+    p.BeginProcess(QStringLiteral("导出"), 3);
+    EXPECT_TRUE(p.running);
+    EXPECT_FALSE(p.bebreak);
+    EXPECT_TRUE(p.Button_Cancel->isVisible());
+    p.Process(QStringLiteral("row 1"));
+    EXPECT_EQ(p.ProgressBar->value(), 1);
+    EXPECT_EQ(p.LabelInfo->text(), QStringLiteral("row 1"));
+    p.CanBreak(false);
+    EXPECT_FALSE(p.Button_Cancel->isVisible());
+    p.CanBreak(true);
+    p.Button_Cancel->click();
+    EXPECT_TRUE(p.bebreak);
+    EXPECT_FALSE(p.running);
+    EXPECT_FALSE(p.isVisible());
+
+    p.OnLoadingEmp(1, 10);
+    EXPECT_TRUE(p.running);
+    EXPECT_FALSE(p.bebreak);
+    EXPECT_FALSE(p.Button_Cancel->isVisible());
+    p.OnLoadingEmp(2, 10);
+    EXPECT_EQ(p.ProgressBar->maximum(), 10);
+    EXPECT_EQ(p.ProgressBar->value(), 2);
+    p.close();
+    EXPECT_TRUE(p.bebreak);
+}
+
+#include "TestMainWindow.moc"

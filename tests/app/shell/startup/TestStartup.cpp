@@ -1,0 +1,132 @@
+// The start-up sequence: the connection loop with the settings window, the login, the
+// splash, the main window, and the shut-down after the close guard lets go.
+#include "StartupFixture.h"
+#include "UFrmDataLink.h"
+#include "UFrmMain.h"
+#include "UFrmStart.h"
+#include "UStart.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+class TStartTest : public TStartupFixture {
+protected:
+    void SetUp() override
+    {
+        TStartupFixture::SetUp();
+        Start.SplashDelayMs = 0;
+    }
+    void PointAtMissingDatabase()
+    {
+        RDBConfig cfg = GetDBLink().DBConif();
+        cfg.AccessFile = QStringLiteral("missing.db");
+        ASSERT_TRUE(GetDBLink().SaveConfig(cfg));
+    }
+
+    TStart Start;
+    int LoginsAsked = 0;
+    int SettingsShown = 0;
+};
+
+TEST_F(TStartTest, UnreachableDatabaseAndSettingsCancelledEndTheProgram)
+{
+    PointAtMissingDatabase();
+    Start.FExecDataLink = [this](TFrmDataLink &dlg) {
+        ++SettingsShown;
+        EXPECT_TRUE(dlg.StartSoft);
+        dlg.show();
+        EXPECT_EQ(dlg.Edit_Accessfile->text(), QStringLiteral("missing.db"));
+        dlg.BitBtn_Cancel->click();
+        return dlg.result();
+    };
+    SetLoginExecForTest([this](TFrmLogin &) {
+        ++LoginsAsked;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(Start.Run());
+    EXPECT_EQ(SettingsShown, 1);
+    EXPECT_EQ(LoginsAsked, 0);
+    EXPECT_EQ(Start.MainForm(), nullptr);
+    ASSERT_EQ(Msgs.Records.size(), 1); // the driver's reason, nothing else
+    EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Error);
+}
+
+TEST_F(TStartTest, SettingsSavedInTheLoopConnectAndTheProgramStarts)
+{
+    PointAtMissingDatabase();
+    Start.FExecDataLink = [this](TFrmDataLink &dlg) {
+        ++SettingsShown;
+        dlg.show();
+        dlg.Edit_Accessfile->setText(QStringLiteral("OrvoData.db"));
+        dlg.BitBtn_OK->click();
+        dlg.hide();
+        return dlg.result();
+    };
+    LoginTyping(QStringLiteral("admin"), QString());
+    ASSERT_TRUE(Start.Run());
+    EXPECT_EQ(SettingsShown, 1);
+    ASSERT_EQ(Msgs.Records.size(), 2);
+    EXPECT_EQ(Msgs.Records[1].text, QString::fromUtf8("保存完毕！"));
+    EXPECT_FALSE(Start.FrmDataLink()->StartSoft);
+
+    TFrmMain *main = Start.MainForm();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(Start.Splash()->isVisible());
+    EXPECT_EQ(main->FieldStatusLogin->text(), QStringLiteral("admin"));
+    EXPECT_TRUE(main->TimerStart->isActive());
+
+    // Within the first second closing does nothing.
+    main->close();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(Start.ShutDownDone());
+    QTRY_VERIFY_WITH_TIMEOUT(main->SoftCanColse, 5000);
+
+    FrmProcess().BeginProcess(QStringLiteral("long job"), 10);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(Start.ShutDownDone());
+    EXPECT_TRUE(FrmProcess().bebreak);
+    EXPECT_EQ(LoginUser(), nullptr);
+    EXPECT_EQ(Start.Splash()->LabelStart->text(), QString::fromUtf8("卸载完成"));
+
+    // The login was logged by the administrator.
+    TResult<QSqlQuery> q = DataSystem().Run(QStringLiteral("SELECT UserCode FROM TLog WHERE Event = :e"),
+                                            {{QStringLiteral("e"), QStringLiteral("login")}});
+    ASSERT_TRUE(q.ok()) << q.error().toStdString();
+    ASSERT_TRUE(q.value().next());
+    EXPECT_EQ(q.value().value(0).toString(), QStringLiteral("admin"));
+}
+
+TEST_F(TStartTest, LoginCancelledEndsTheProgramWithoutAMessage)
+{
+    LoginCancelled();
+    EXPECT_FALSE(Start.Run());
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    EXPECT_EQ(Start.MainForm(), nullptr);
+    EXPECT_EQ(Start.FrmDataLink(), nullptr);
+    EXPECT_EQ(Start.Splash(), nullptr);
+    EXPECT_FALSE(DataSystem().IsOpen());
+}
+
+TEST_F(TStartTest, SplashStepsAndClicks)
+{
+    TFrmStart splash;
+    splash.ShowSplash(20);
+    splash.Step(QStringLiteral("加载风格"));
+    EXPECT_EQ(splash.LabelPerent->text(), QStringLiteral("5%"));
+    EXPECT_EQ(splash.LabelStart->text(), QStringLiteral("加载风格"));
+    splash.OnLoadingEmp(1, 4);
+    EXPECT_TRUE(splash.ProgressBarEmp->isVisible());
+    EXPECT_EQ(splash.ProgressBarEmp->maximum(), 4);
+    // A click on the start-up splash does not close it; on the about box it does.
+    QTest::mouseClick(splash.LabelStart, Qt::LeftButton);
+    EXPECT_TRUE(splash.isVisible());
+    splash.First = false;
+    QTest::mouseClick(splash.LabelSoftName->isVisible() ? splash.LabelSoftName : splash.LabelFileVer,
+                      Qt::LeftButton);
+    EXPECT_FALSE(splash.isVisible());
+}
