@@ -1,6 +1,8 @@
 #include "UStart.h"
 
+#include "UAllAccess.h"
 #include "UAllConfig.h"
+#include "UAllControl.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
@@ -127,6 +129,8 @@ bool TStart::Run()
     MDCard();
     MainScreen(msLog);
     Step(QStringLiteral("loadingController"), QStringLiteral("加载控制器"));
+    AllControl();
+    AllAccess();
     MainScreen(msWriter);
     Step(QStringLiteral("loadingEmployee"), QStringLiteral("加载人员"));
     MainScreen(msCards);
@@ -166,6 +170,8 @@ void TStart::ShutDown()
     BreakFrmProcess();
 
     Step(QStringLiteral("DesDev"), QStringLiteral("卸载设备"));
+    FreeAllAccess();
+    FreeAllControl();
     Step(QStringLiteral("DesUser"), QStringLiteral("卸载用户"));
     SetLoginUser(nullptr);
     FreeAllUser();
