@@ -1,0 +1,277 @@
+#include "UFrmAccess.h"
+
+#include "UAllAccess.h"
+#include "UAllLanguage.h"
+#include "UFloorGrid.h"
+#include "UFormPower.h"
+#include "UFrmEditAcsItem.h"
+#include "UPublicFun.h"
+#include "UStype.h"
+#include "UStypeControls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TAccessListModel::TAccessListModel(QObject *parent)
+    : TRecordTreeModel<RAcsItem>({}, {}, parent)
+{
+    SetColumns({{QStringLiteral("名称"), 180},
+                {QStringLiteral("有效期"), 150},
+                {QStringLiteral("有效次"), 70},
+                {QStringLiteral("次数"), 70, true, Qt::AlignRight | Qt::AlignVCenter}});
+}
+
+QString TAccessListModel::CellText(int node, int column) const
+{
+    const RAcsItem &r = Record(node);
+    switch (column) {
+    case 0:
+        return r.AccessName;
+    case 1:
+        return r.AcsData.EndDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case 2:
+        return MsgLang().BoolStr(r.AcsData.UseTimes);
+    case 3:
+        return r.AcsData.UseTimes ? QString::number(r.AcsData.Times) : QString();
+    default:
+        return QString();
+    }
+}
+
+int TAccessListModel::CompareNodes(int a, int b, int column) const
+{
+    const RAcsItem &x = Record(a);
+    const RAcsItem &y = Record(b);
+    switch (column) {
+    case 0:
+        return TPublicFun::CompareValue(x.AccessName, y.AccessName);
+    case 1:
+        return TPublicFun::CompareTime(x.AcsData.EndDate, y.AcsData.EndDate);
+    case 2:
+        return TPublicFun::CompareValue(x.AcsData.UseTimes, y.AcsData.UseTimes);
+    case 3:
+        // Rows without a count show none and sort before every count.
+        return TPublicFun::CompareValue(x.AcsData.UseTimes ? x.AcsData.Times : -1,
+                                        y.AcsData.UseTimes ? y.AcsData.Times : -1);
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+TListTree *MakeTree(QWidget *parent, const char *name, TControlAcsModel *model)
+{
+    auto *t = new TListTree(parent);
+    t->setObjectName(QLatin1String(name));
+    t->SetListModel(model);
+    return t;
+}
+
+} // namespace
+
+TFrmAccess::TFrmAccess(QWidget *parent)
+    : TBFrmManager(parent)
+    , FModel(this)
+    , FDoorModel(this)
+    , FSTModel(this)
+{
+    setWindowTitle(QStringLiteral("预定义权限"));
+    SetListModel(&FModel);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(4, 0, 4, 0);
+    Label_Search = new QLabel(QStringLiteral("搜索："), PanelTop);
+    Label_Search->setObjectName(QStringLiteral("Label_Search"));
+    EditSearch = new QLineEdit(PanelTop);
+    EditSearch->setObjectName(QStringLiteral("EditSearch"));
+    EditSearch->setMaximumWidth(240);
+    EditSearch->setClearButtonEnabled(true);
+    top->addWidget(Label_Search);
+    top->addWidget(EditSearch);
+    top->addStretch(1);
+    static_cast<QBoxLayout *>(PanelTop->layout())->addLayout(top);
+    PanelTop->show();
+
+    TimerQury = new QTimer(this);
+    TimerQury->setObjectName(QStringLiteral("TimerQury"));
+    TimerQury->setSingleShot(true);
+    TimerQury->setInterval(400);
+    connect(TimerQury, &QTimer::timeout, this, &TFrmAccess::TimerQuryTimer);
+    connect(EditSearch, &QLineEdit::textChanged, this, [this] { TimerQury->start(400); });
+
+    // The list on the left, the detail of the selected permission on the right.
+    Splitter = new QSplitter(Qt::Horizontal, PanelClient);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    PanelClient->layout()->removeWidget(MVTV);
+    Splitter->addWidget(MVTV);
+    PageControl = new QTabWidget(Splitter);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    TabDoor = new QWidget(PageControl);
+    TabDoor->setObjectName(QStringLiteral("TabDoor"));
+    TabST = new QWidget(PageControl);
+    TabST->setObjectName(QStringLiteral("TabST"));
+    PageControl->addTab(TabDoor, QStringLiteral("IC嵌入式门禁"));
+    PageControl->addTab(TabST, QStringLiteral("电梯控制器"));
+    Splitter->addWidget(PageControl);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 1);
+    PanelClient->layout()->addWidget(Splitter);
+
+    auto *door = new QVBoxLayout(TabDoor);
+    door->setContentsMargins(4, 4, 4, 4);
+    VTVDoor = MakeTree(TabDoor, "VTVDoor", &FDoorModel);
+    door->addWidget(VTVDoor);
+    auto *st = new QVBoxLayout(TabST);
+    st->setContentsMargins(4, 4, 4, 4);
+    VTVST = MakeTree(TabST, "VTVST", &FSTModel);
+    st->addWidget(VTVST, 1);
+    FloorGrid = new TFloorGrid(TabST);
+    FloorGrid->setObjectName(QStringLiteral("FloorGrid"));
+    FloorGrid->SetReadOnly(true);
+    st->addWidget(FloorGrid);
+
+    connect(MVTV, &TListTree::FocusedNodeChanged, this, [this] { RowSelected(); });
+    connect(VTVST, &TListTree::SelectionCountChanged, this, &TFrmAccess::ElevatorSelected);
+    connect(VTVST, &TListTree::FocusedNodeChanged, this, &TFrmAccess::ElevatorSelected);
+    ElevatorSelected();
+}
+
+TFrmEditAcsItem &TFrmAccess::EditDialog()
+{
+    if (!FEdit)
+        FEdit = new TFrmEditAcsItem(this);
+    return *FEdit;
+}
+
+void TFrmAccess::loadStype()
+{
+    TBFrmManager::loadStype();
+    AllStype().ApplyEdits(PanelTop, false);
+    AllStype().ApplyTree(VTVDoor, QStringLiteral("VTV"));
+    AllStype().ApplyTree(VTVST, QStringLiteral("VTV"));
+}
+
+void TFrmAccess::showEvent(QShowEvent *event)
+{
+    TBFrmManager::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmAccess::FormShow()
+{
+    AccessData.AccessID = 0;
+    RefreshQury();
+}
+
+void TFrmAccess::RefreshQury()
+{
+    FModel.SetRecords(AllAccess().ShowInVTV(QuryStr));
+    if (FModel.TopLevelCount() > 0)
+        MVTV->SetFocusedNode(FModel.Child(TListTreeModel::NoNode, 0));
+    RowSelected();
+    ShowCounts();
+}
+
+void TFrmAccess::RefreshInfo()
+{
+    AllAccess().InitAllData();
+    RefreshQury();
+}
+
+void TFrmAccess::TimerQuryTimer()
+{
+    TimerQury->stop();
+    const QString text = EditSearch->text().trimmed();
+    if (text != QuryStr) {
+        QuryStr = text;
+        RefreshQury();
+    }
+}
+
+void TFrmAccess::RowSelected()
+{
+    FloorGrid->Clear();
+    const int node = MVTV->FocusedNode();
+    if (FModel.IsNode(node)) {
+        AccessData = FModel.Record(node);
+        FDoorModel.SetRows(AllControl().ShowDoorAscInVTV(AccessData.AcsData, false), false);
+        FSTModel.SetRows(AllControl().ShowSTAscInVTV(AccessData.AcsData, false), false);
+        for (auto [tree, model] : {std::pair {VTVDoor, &FDoorModel}, std::pair {VTVST, &FSTModel}}) {
+            if (model->TopLevelCount() > 0) {
+                const int first = model->Child(TListTreeModel::NoNode, 0);
+                tree->SetFocusedNode(first);
+                tree->SelectNode(first);
+            }
+        }
+    } else {
+        FDoorModel.SetRows({}, false);
+        FSTModel.SetRows({}, false);
+    }
+    ElevatorSelected();
+}
+
+void TFrmAccess::ElevatorSelected()
+{
+    FloorGrid->Clear();
+    FloorGrid->setEnabled(false);
+    const QList<int> selected = VTVST->SelectedNodes();
+    if (selected.size() != 1 || FSTModel.CheckState(selected[0]) != Qt::Checked)
+        return;
+    FloorGrid->setEnabled(true);
+    AcsAddress = FSTModel.Address(selected[0]);
+    AcsSTLevel = TAllControl::GetSTSelect(AcsAddress, AccessData.AcsData);
+    FloorGrid->SetMask(AcsSTLevel);
+}
+
+void TFrmAccess::AddInfo()
+{
+    if (!FormHasPowr(QStringLiteral("AddAuth")))
+        return;
+    TFrmEditAcsItem &dlg = EditDialog();
+    dlg.AccessData = RAcsItem {};
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const int node = FModel.Append(dlg.AccessData);
+    MVTV->ClearSelected();
+    MVTV->SetFocusedNode(node);
+    MVTV->SelectNode(node);
+    RowSelected();
+    ShowCounts();
+}
+
+void TFrmAccess::EditInfo()
+{
+    if (!FormHasPowr(QStringLiteral("EditAuth")))
+        return;
+    const int node = MVTV->FocusedNode();
+    if (!FModel.IsNode(node))
+        return;
+    TFrmEditAcsItem &dlg = EditDialog();
+    dlg.AccessData = FModel.Record(node);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    FModel.SetRecord(node, dlg.AccessData);
+    RowSelected();
+}
+
+void TFrmAccess::DelInfo()
+{
+    if (!FormHasPowr(QStringLiteral("DelAuth")))
+        return;
+    const int node = MVTV->FocusedNode();
+    if (!FModel.IsNode(node))
+        return;
+    if (!AllAccess().DeleteAcs(FModel.Record(node)))
+        return;
+    FModel.RemoveNode(node);
+    RowSelected();
+    ShowCounts();
+}

@@ -1,0 +1,393 @@
+// The predefined-permission list and dialog on a throwaway database.
+
+#include "ScreenFixture.h"
+#include "UAllAccess.h"
+#include "UAllControl.h"
+#include "UClock.h"
+#include "UFloorGrid.h"
+#include "UFrmAccess.h"
+#include "UFrmEditAcsItem.h"
+#include "UFrmEditControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace {
+
+constexpr quint64 Floor36 = quint64(1) << 35;
+
+class FrmAccess : public TScreenFixture {
+protected:
+    void SetUp() override
+    {
+        TScreenFixture::SetUp();
+        SetClockForTest([] { return QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12)); });
+    }
+
+    static void AddController(const QString &name, const QString &serial, int address, bool elevator)
+    {
+        RICControl c;
+        c.ControlName = name;
+        c.SerialNo = serial;
+        c.Address = address;
+        c.isST = elevator;
+        ASSERT_TRUE(AllControl().AddControl(c));
+        AllControl().InitAllData();
+    }
+    static int Node(TControlAcsModel &m, const QString &name)
+    {
+        for (int n : m.AllNodes())
+            if (m.Record(n).Control.ControlName == name)
+                return n;
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return TListTreeModel::NoNode;
+    }
+    // As a click on the row's check box does.
+    static void Tick(TControlAcsModel &m, const QString &name, bool on = true)
+    {
+        m.setData(m.IndexOf(Node(m, name)), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    static void Select(TListTree *tree, TControlAcsModel &m, const QStringList &names)
+    {
+        tree->ClearSelected();
+        for (const QString &name : names) {
+            tree->SetFocusedNode(Node(m, name));
+            tree->SelectNode(Node(m, name));
+        }
+    }
+    static QStringList Ticked(TControlAcsModel &m)
+    {
+        QStringList out;
+        for (int n : m.CheckedNodes())
+            out << m.Record(n).Control.ControlName;
+        return out;
+    }
+    static QStringList Names(TControlAcsModel &m)
+    {
+        QStringList out;
+        for (int n : m.AllNodes())
+            out << m.Record(n).Control.ControlName;
+        return out;
+    }
+    static void DoubleClick(TFloorGrid *grid, int row, int col)
+    {
+        QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(row, col).center());
+    }
+    static std::array<quint8, 3> Slots(const RAcsData &acs)
+    {
+        return {acs.AcsSTAddr[0], acs.AcsSTAddr[1], acs.AcsSTAddr[2]};
+    }
+};
+
+TEST_F(FrmAccess, ANewPermissionStartsEmpty)
+{
+    AddController(QStringLiteral("大门"), QStringLiteral("D1"), 1, false);
+    AddController(QStringLiteral("一号梯"), QStringLiteral("E1"), 11, true);
+    TFrmEditAcsItem dlg;
+    dlg.AccessData = RAcsItem {};
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("权限明细"));
+    EXPECT_EQ(dlg.DateEdit_End->date(), QDate(2034, 2, 28));
+    EXPECT_EQ(dlg.TimeEdit_End->time(), QTime(0, 0, 0));
+    EXPECT_EQ(dlg.Edit_Times->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.CBox_Level->currentIndex(), 0);
+    EXPECT_EQ(dlg.CBox_Level->count(), 3);
+    EXPECT_EQ(dlg.CBox_Level->itemText(2), QStringLiteral("无有效期"));
+    EXPECT_EQ(Names(dlg.DoorModel()), QStringList({QStringLiteral("大门")}));
+    EXPECT_EQ(Names(dlg.STModel()), QStringList({QStringLiteral("一号梯")}));
+    EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
+    EXPECT_TRUE(Ticked(dlg.STModel()).isEmpty());
+    EXPECT_TRUE(dlg.DoorModel().Checkable());
+    EXPECT_FALSE(dlg.FloorGrid->isEnabled());
+    EXPECT_FALSE(dlg.Btn_FloorAll->isEnabled());
+    EXPECT_EQ(dlg.AccessData.AcsData.AcsSTAddr, TChar8 {});
+}
+
+TEST_F(FrmAccess, DoorsWithOneAddressTickTogether)
+{
+    AddController(QStringLiteral("门甲"), QStringLiteral("D1"), 5, false);
+    AddController(QStringLiteral("门乙"), QStringLiteral("D2"), 6, false);
+    AddController(QStringLiteral("门丙"), QStringLiteral("D3"), 5, false);
+    TFrmEditAcsItem dlg;
+    dlg.show();
+    Tick(dlg.DoorModel(), QStringLiteral("门丙"));
+    EXPECT_EQ(Ticked(dlg.DoorModel()), QStringList({QStringLiteral("门甲"), QStringLiteral("门丙")}));
+    EXPECT_EQ(dlg.VTVDoor->FocusedNode(), Node(dlg.DoorModel(), QStringLiteral("门丙")));
+    EXPECT_EQ(dlg.VTVDoor->SelectedNodes(), QList<int>({Node(dlg.DoorModel(), QStringLiteral("门丙"))}));
+    Tick(dlg.DoorModel(), QStringLiteral("门甲"), false);
+    EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
+
+    // The bottom buttons tick the rows of the tab in front.
+    dlg.PageControl->setCurrentWidget(dlg.TabDoor);
+    dlg.BitBtn_SelAll->click();
+    EXPECT_EQ(Ticked(dlg.DoorModel()).size(), 3);
+    dlg.BitBtn_SelNone->click();
+    EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
+}
+
+// Slots are rebuilt in list order at every tick, and floors follow their elevators.
+TEST_F(FrmAccess, ElevatorSlotsAndFloors)
+{
+    AddController(QStringLiteral("E1"), QStringLiteral("S1"), 11, true);
+    AddController(QStringLiteral("E2"), QStringLiteral("S2"), 12, true);
+    TFrmEditAcsItem dlg;
+    dlg.show();
+    TControlAcsModel &st = dlg.STModel();
+    const RAcsData &acs = dlg.AccessData.AcsData;
+    dlg.PageControl->setCurrentWidget(dlg.TabST);
+
+    Tick(st, QStringLiteral("E2"));
+    EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {12, 0, 0}));
+    EXPECT_TRUE(dlg.FloorGrid->isEnabled()); // E2 became the one selected row
+    DoubleClick(dlg.FloorGrid, 2, 3);
+    EXPECT_EQ(acs.AcsSTLevel[0], Floor36);
+
+    Tick(st, QStringLiteral("E1"));
+    EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
+    EXPECT_EQ(acs.AcsSTLevel[0], 0u);
+    EXPECT_EQ(acs.AcsSTLevel[1], Floor36); // moved with E2
+    EXPECT_EQ(dlg.FloorGrid->Mask(), 0u); // E1 shown now
+    dlg.Btn_FloorAll->click();
+    EXPECT_EQ(acs.AcsSTLevel[0], ~quint64(0));
+
+    Select(dlg.VTVST, st, {QStringLiteral("E2")});
+    EXPECT_TRUE(dlg.FloorGrid->isEnabled());
+    EXPECT_TRUE(dlg.FloorGrid->FloorGranted(36));
+
+    // Two elevators selected, or an unticked one: the grid is off and empty.
+    Select(dlg.VTVST, st, {QStringLiteral("E1"), QStringLiteral("E2")});
+    EXPECT_FALSE(dlg.FloorGrid->isEnabled());
+    EXPECT_FALSE(dlg.Btn_FloorNone->isEnabled());
+    EXPECT_EQ(dlg.FloorGrid->Mask(), 0u);
+
+    Tick(st, QStringLiteral("E1"), false);
+    EXPECT_FALSE(dlg.FloorGrid->isEnabled());
+    EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {12, 0, 0}));
+    EXPECT_EQ(acs.AcsSTLevel[0], Floor36);
+    EXPECT_EQ(acs.AcsSTLevel[1], 0u);
+
+    // Ticked again within the same showing, E1 gets its floors back.
+    Tick(st, QStringLiteral("E1"));
+    EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
+    EXPECT_EQ(acs.AcsSTLevel[0], ~quint64(0));
+    EXPECT_EQ(acs.AcsSTLevel[1], Floor36);
+
+    dlg.PageControl->setCurrentWidget(dlg.TabST);
+    dlg.BitBtn_SelNone->click();
+    EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {0, 0, 0}));
+    dlg.BitBtn_SelAll->click();
+    EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
+    EXPECT_EQ(acs.AcsSTLevel[1], Floor36);
+}
+
+TEST(RebuildSTSlots, AtMostEightInOrderEachOnce)
+{
+    RAcsData acs;
+    acs.AcsSTAddr = {7, 3, 0, 0, 0, 0, 0, 0};
+    acs.AcsSTLevel[0] = 70;
+    acs.AcsSTLevel[1] = 30;
+    QHash<int, quint64> parked;
+    RebuildSTSlots(acs, {0, 3, 9, 3, 1, 2, 4, 5, 6, 8, 10}, parked);
+    EXPECT_EQ(acs.AcsSTAddr, (TChar8 {3, 9, 1, 2, 4, 5, 6, 8}));
+    EXPECT_EQ(acs.AcsSTLevel[0], 30u);
+    EXPECT_EQ(acs.AcsSTLevel[1], 0u);
+    EXPECT_EQ(parked.value(7), 70u);
+    RebuildSTSlots(acs, {7}, parked);
+    EXPECT_EQ(acs.AcsSTAddr, (TChar8 {7, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(acs.AcsSTLevel[0], 70u);
+    EXPECT_EQ(parked.value(3), 30u);
+}
+
+TEST_F(FrmAccess, OkChecksNameAndCount)
+{
+    TFrmEditAcsItem dlg;
+    dlg.show();
+    dlg.Edit_Name->setText(QStringLiteral("  "));
+    dlg.BitBtn_OK->click();
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("名称")}));
+
+    Msgs.Clear();
+    dlg.Edit_Name->setText(QStringLiteral("临时"));
+    dlg.Edit_Times->setText(QStringLiteral("abc"));
+    dlg.BitBtn_OK->click();
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0],
+              (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("次数 必须是数字!")}));
+    EXPECT_TRUE(dlg.isVisible());
+    AllAccess().InitAllData();
+    const int before = AllAccess().Items().size();
+
+    Msgs.Clear();
+    dlg.Edit_Times->clear();
+    dlg.BitBtn_OK->click();
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    AllAccess().InitAllData();
+    ASSERT_EQ(AllAccess().Items().size(), before + 1);
+    const RAcsItem stored = AllAccess().Items().last();
+    EXPECT_EQ(stored.AccessName, QStringLiteral("临时"));
+    EXPECT_EQ(stored.AcsData.Times, 0);
+    EXPECT_EQ(stored.AcsData.EndDate, QDateTime(QDate(2034, 2, 28), QTime(0, 0)));
+}
+
+// Two elevators and three doors defined in the controller dialog, a predefined permission
+// made in the permission dialog from the list screen, and the access string stored.
+TEST_F(FrmAccess, EndToEnd)
+{
+    {
+        TFrmEditControl ctl;
+        const struct {
+            const char *Name, *Serial, *Address;
+            bool Elevator;
+        } defs[] = {{"北门", "D0001", "1", false},
+                    {"南门", "D0002", "2", false},
+                    {"车库门", "D0009", "9", false},
+                    {"一号梯", "E0001", "21", true},
+                    {"二号梯", "E0002", "22", true}};
+        for (const auto &d : defs) {
+            ctl.ControlData.ControlID = 0;
+            ctl.show();
+            ctl.Edit_Name->setText(QString::fromUtf8(d.Name));
+            ctl.Edit_Serial->setText(QString::fromUtf8(d.Serial));
+            ctl.EditAddress->setText(QString::fromUtf8(d.Address));
+            ctl.CheckBox_isST->setChecked(d.Elevator);
+            ctl.BitBtn_OK->click();
+            ASSERT_EQ(ctl.result(), QDialog::Accepted) << d.Serial;
+        }
+        AllControl().InitAllData();
+        ASSERT_EQ(AllControl().Items().size(), 5);
+    }
+    AllAccess().InitAllData();
+    const int before = AllAccess().Items().size();
+
+    TFrmAccess frm;
+    frm.fOnshowResult = ResultSink();
+    frm.show();
+    const int rowsBefore = frm.Model().TopLevelCount();
+
+    WhenModal([](QWidget *w) {
+        auto *dlg = qobject_cast<TFrmEditAcsItem *>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Edit_Name->setText(QStringLiteral("访客"));
+        dlg->CBox_Level->setCurrentIndex(1);
+        dlg->DateEdit_End->setDate(QDate(2030, 6, 30));
+        dlg->TimeEdit_End->setTime(QTime(18, 30, 0));
+        dlg->CheckBox_UseTimes->setChecked(true);
+        dlg->Edit_Times->setText(QStringLiteral("300"));
+        Tick(dlg->DoorModel(), QStringLiteral("北门"));
+        Tick(dlg->DoorModel(), QStringLiteral("车库门"));
+        dlg->PageControl->setCurrentWidget(dlg->TabST);
+        Tick(dlg->STModel(), QStringLiteral("二号梯"));
+        DoubleClick(dlg->FloorGrid, 2, 3);
+        Tick(dlg->STModel(), QStringLiteral("一号梯"));
+        DoubleClick(dlg->FloorGrid, 0, 0);
+        DoubleClick(dlg->FloorGrid, 0, 1);
+        dlg->BitBtn_OK->click();
+    });
+    frm.AddInfo();
+
+    RAcsData expected;
+    SetDoor(expected, 1);
+    SetDoor(expected, 9);
+    expected.AcsSTAddr[0] = 21;
+    expected.AcsSTAddr[1] = 22;
+    SetFloor(expected, 0, 1);
+    SetFloor(expected, 0, 2);
+    SetFloor(expected, 1, 36);
+    expected.CardLevel = 1;
+    expected.UseTimes = true;
+    expected.Times = 300;
+    expected.EndDate = QDateTime(QDate(2030, 6, 30), QTime(18, 30));
+
+    auto q = DataSystem().Run(QStringLiteral("select AccessName, AcsSrting from TACCESS order by AccessID"));
+    ASSERT_TRUE(q.ok());
+    QString name, stored;
+    while (q.value().next()) {
+        name = q.value().value(0).toString();
+        stored = q.value().value(1).toString();
+    }
+    EXPECT_EQ(name, QStringLiteral("访客"));
+    EXPECT_EQ(stored, MakeAcsString(expected));
+    EXPECT_EQ(AllAccess().Items().size(), before + 1);
+
+    // The new row is selected and shows what it grants, read-only.
+    ASSERT_EQ(frm.Model().TopLevelCount(), rowsBefore + 1);
+    const int node = frm.MVTV->FocusedNode();
+    EXPECT_EQ(frm.Model().Record(node).AccessName, QStringLiteral("访客"));
+    EXPECT_EQ(frm.Model().CellText(node, 1), QStringLiteral("2030-06-30 18:30:00"));
+    EXPECT_EQ(frm.Model().CellText(node, 3), QStringLiteral("300"));
+    EXPECT_EQ(Names(frm.DoorModel()), QStringList({QStringLiteral("北门"), QStringLiteral("车库门")}));
+    EXPECT_EQ(Ticked(frm.DoorModel()).size(), 2);
+    EXPECT_FALSE(frm.DoorModel().Checkable());
+    EXPECT_EQ(Names(frm.STModel()), QStringList({QStringLiteral("一号梯"), QStringLiteral("二号梯")}));
+    Select(frm.VTVST, frm.STModel(), {QStringLiteral("二号梯")});
+    EXPECT_TRUE(frm.FloorGrid->isEnabled());
+    EXPECT_EQ(frm.AcsAddress, 22);
+    EXPECT_EQ(frm.FloorGrid->Mask(), Floor36);
+    DoubleClick(frm.FloorGrid, 0, 0); // the list only displays
+    EXPECT_EQ(frm.FloorGrid->Mask(), Floor36);
+    Select(frm.VTVST, frm.STModel(), {QStringLiteral("一号梯"), QStringLiteral("二号梯")});
+    EXPECT_FALSE(frm.FloorGrid->isEnabled());
+}
+
+TEST_F(FrmAccess, ListSearchEditAndDelete)
+{
+    for (const QString &n : {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("alpine")}) {
+        RAcsItem item;
+        item.AccessName = n;
+        ASSERT_TRUE(AllAccess().AddAcs(item));
+    }
+    TFrmAccess frm;
+    frm.show();
+    const int all = frm.Model().TopLevelCount();
+
+    frm.EditSearch->setText(QStringLiteral("Al"));
+    EXPECT_TRUE(frm.TimerQury->isActive());
+    EXPECT_EQ(frm.TimerQury->interval(), 400);
+    EXPECT_EQ(frm.Model().TopLevelCount(), all);
+    frm.TimerQuryTimer();
+    ASSERT_EQ(frm.Model().TopLevelCount(), 1);
+    EXPECT_EQ(frm.Model().Record(frm.MVTV->FocusedNode()).AccessName, QStringLiteral("Alpha"));
+
+    WhenModal([](QWidget *w) {
+        auto *dlg = qobject_cast<TFrmEditAcsItem *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Edit_Name->text(), QStringLiteral("Alpha"));
+        dlg->Edit_Name->setText(QStringLiteral("Alpha 2"));
+        dlg->BitBtn_OK->click();
+    });
+    frm.EditInfo();
+    EXPECT_EQ(frm.Model().Record(frm.MVTV->FocusedNode()).AccessName, QStringLiteral("Alpha 2"));
+
+    // Permission 1 stays without a question; another one goes after a Yes.
+    ASSERT_EQ(frm.Model().Record(frm.MVTV->FocusedNode()).AccessID, 1);
+    Msgs.QueueAnswer(true);
+    frm.DelInfo();
+    EXPECT_EQ(frm.Model().TopLevelCount(), 1);
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    frm.EditSearch->setText(QStringLiteral("Beta"));
+    frm.TimerQuryTimer();
+    frm.DelInfo();
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0],
+              (RRecordedMessage {RRecordedMessage::Ask, QStringLiteral("是否确认删除 权限 Beta?")}));
+    EXPECT_EQ(frm.Model().TopLevelCount(), 0);
+    AllAccess().InitAllData();
+    EXPECT_EQ(AllAccess().Items().size(), all - 1);
+
+    Allow = false;
+    RightsAsked.clear();
+    frm.AddInfo();
+    frm.EditInfo();
+    frm.DelInfo();
+    EXPECT_EQ(RightsAsked, QStringList({"AddAuth", "EditAuth", "DelAuth"}));
+}
+
+} // namespace
