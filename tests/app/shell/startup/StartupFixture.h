@@ -4,10 +4,14 @@
 // around each test. The encoder bus of the simulator starts empty.
 
 #include "EncoderSimulator.h"
+#include "UAllAccess.h"
+#include "UAllControl.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
+#include "UMDDataCard.h"
+#include "UMDDataDiv.h"
 #include "UFileDialogs.h"
 #include "UFrmLogin.h"
 #include "UFrmMainScreens.h"
@@ -48,9 +52,13 @@ protected:
 
     static void ResetAll()
     {
+        FreeAllAccess();
+        FreeAllControl();
         ResetUsersForTest();
         ResetPowerTreeForTest();
         FreeAllLog();
+        ResetMDHardwareForTest();
+        ResetMDCardForTest();
         ResetDataSystemForTest();
         ResetDBLinkForTest();
         ResetStypeForTest();
