@@ -1,0 +1,714 @@
+#include "UEmployee.h"
+
+#include "UAllAccess.h"
+#include "UAllConfig.h"
+#include "UAllLanguage.h"
+#include "UAllLog.h"
+#include "UAllUser.h"
+#include "UClock.h"
+#include "UDataSet.h"
+#include "UMDDataCard.h"
+#include "UMessages.h"
+#include "UProgramDir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+using TEmpSlot = TAllEmployee::TEmpSlot;
+using RAcsShared = TAllEmployee::RAcsShared;
+
+constexpr int NewPersonAccessID = 1;
+constexpr int PermissionMonths = 120;
+constexpr int LeaveMonths = 240;
+constexpr int ShownPhotoMinWidth = 10; // narrower photos are not shown
+constexpr int PhotoQuality = 80;
+constexpr qsizetype MaxFileNameBytes = 255;
+
+enum : quint8 {
+    FlagEnable = 1,
+    FlagSex = 2,
+    FlagBlack = 4,
+    FlagDeleted = 8,
+    FlagLeave = 16,
+};
+
+std::unique_ptr<TAllEmployee> &Instance()
+{
+    static std::unique_ptr<TAllEmployee> instance;
+    return instance;
+}
+
+QString Lang(const char *key, const char *def)
+{
+    return LangStr(QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// --- packed texts --------------------------------------------------------------------------
+
+QStringView Field(const TEmpSlot &s, int i)
+{
+    if (s.Text.isEmpty())
+        return {};
+    const quint32 start = i == 0 ? 0 : s.Ends[std::size_t(i - 1)] + 1;
+    return QStringView(s.Text).mid(start, s.Ends[std::size_t(i)] - start);
+}
+
+void PackTexts(TEmpSlot &s, const std::array<QStringView, TAllEmployee::TextFields> &texts)
+{
+    qsizetype total = 0;
+    for (const QStringView t : texts)
+        total += t.size() + 1;
+    QString packed;
+    packed.reserve(total);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        packed += texts[i];
+        s.Ends[i] = quint32(packed.size());
+        packed += QChar(u'\0');
+    }
+    s.Text = std::move(packed);
+}
+
+std::array<QStringView, TAllEmployee::TextFields> TextsOf(const REmployee &e)
+{
+    return {e.EmployeeCode, e.EmployeeName, e.CardNo, e.PersonCode, e.Home,  e.Note1,
+            e.note2,        e.note3,        e.note4,  e.Phone,      e.Email, e.Car};
+}
+
+REmpData Expand(const TEmpSlot &s)
+{
+    REmpData d;
+    REmployee &e = d.Emp;
+    e.index = s.index;
+    e.EmployeeID = s.EmployeeID;
+    QString *texts[] = {&e.EmployeeCode, &e.EmployeeName, &e.CardNo, &e.PersonCode, &e.Home,  &e.Note1,
+                        &e.note2,        &e.note3,        &e.note4,  &e.Phone,      &e.Email, &e.Car};
+    for (int i = 0; i < TAllEmployee::TextFields; ++i)
+        *texts[i] = Field(s, i).toString();
+    e.EmpEnable = s.Flags & FlagEnable;
+    e.Sex = s.Flags & FlagSex;
+    e.isBlackCard = s.Flags & FlagBlack;
+    e.Deleted = s.Flags & FlagDeleted;
+    e.Leave = s.Flags & FlagLeave;
+    e.Birthday = s.Birthday;
+    e.RegDate = s.RegDate;
+    e.LeaveDate = s.LeaveDate;
+    e.TimeStamp = s.TimeStamp;
+    e.JobID = s.JobID;
+    e.DeptID = s.DeptID;
+    e.AccessID = s.AccessID;
+    if (s.Acs) {
+        e.AcsString = s.Acs->AcsString;
+        e.AcsData = s.Acs->AcsData;
+    }
+    return d;
+}
+
+// --- reading rows --------------------------------------------------------------------------
+
+struct TEmpColumns {
+    explicit TEmpColumns(const TDataSet &ds)
+    {
+        const auto f = [&ds](const char *name) { return ds.FieldIndex(QString::fromLatin1(name)); };
+        id = f("EmployeeID");
+        texts = {f("EmployeeCode"), f("EmployeeName"), f("CardNo"), f("PersonCode"), f("Home"),  f("Note1"),
+                 f("Note2"),        f("Note3"),        f("Note4"),  f("Phone"),      f("Email"), f("Car")};
+        enable = f("EmpEnable");
+        sex = f("Sex");
+        birthday = f("Birthday");
+        job = f("JobID");
+        dept = f("DeptID");
+        reg = f("RegDate");
+        end = f("EndDate");
+        access = f("ACCESSID");
+        black = f("isBlackCard");
+        deleted = f("Deleted");
+        leave = f("Leave");
+        leaveDate = f("LeaveDate");
+        timeStamp = f("TimeStamp");
+        acs = f("AcsString");
+    }
+
+    int id, enable, sex, birthday, job, dept, reg, end, access, black, deleted, leave, leaveDate, timeStamp,
+        acs;
+    std::array<int, TAllEmployee::TextFields> texts;
+};
+
+constexpr int CardField = int(TEmpText::CardNo);
+
+// The stored card number as shown; a stored text that is not a number is shown as it is.
+QString ShownCard(const QString &stored)
+{
+    const TResult<QString> shown = Config().MastInputCard(stored);
+    return shown ? shown.value() : stored;
+}
+
+TEmpSlot ReadSlot(const TDataSet &ds, const TEmpColumns &c, QString &acs)
+{
+    TEmpSlot s;
+    s.EmployeeID = ds.Int(c.id);
+    s.index = s.EmployeeID - 1;
+    std::array<QString, TAllEmployee::TextFields> texts;
+    for (int i = 0; i < TAllEmployee::TextFields; ++i)
+        texts[std::size_t(i)] = ds.String(c.texts[std::size_t(i)]);
+    texts[CardField] = ShownCard(texts[CardField]);
+    std::array<QStringView, TAllEmployee::TextFields> views;
+    for (std::size_t i = 0; i < views.size(); ++i)
+        views[i] = texts[i];
+    PackTexts(s, views);
+    s.Flags = (ds.Bool(c.enable) ? FlagEnable : 0) | (ds.Bool(c.sex) ? FlagSex : 0)
+        | (ds.Bool(c.black) ? FlagBlack : 0) | (ds.Bool(c.deleted) ? FlagDeleted : 0)
+        | (ds.Bool(c.leave) ? FlagLeave : 0);
+    s.Birthday = ds.DateTime(c.birthday);
+    s.RegDate = ds.DateTime(c.reg);
+    s.LeaveDate = ds.DateTime(c.leaveDate);
+    s.TimeStamp = ds.DateTime(c.timeStamp);
+    s.JobID = ds.Int(c.job);
+    s.DeptID = ds.Int(c.dept);
+    s.AccessID = ds.Int(c.access);
+    acs = ds.String(c.acs);
+    return s;
+}
+
+// --- cards and photos ----------------------------------------------------------------------
+
+// The person as the data module stores it: the card number in its stored form.
+TResult<REmpData> ForStorage(const REmployee &e)
+{
+    const TResult<QString> stored = Config().SaveInputCard(e.CardNo);
+    if (!stored)
+        return RError {stored.error()};
+    REmpData d;
+    d.Emp = e;
+    d.Emp.CardNo = stored.value();
+    return d;
+}
+
+QString PersonText(const REmployee &e)
+{
+    return e.CardNo + QLatin1Char(' ') + e.EmployeeCode;
+}
+
+QByteArray JpegBytes(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(PhotoQuality);
+    if (!writer.write(picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGB32) : picture))
+        return {};
+    return bytes;
+}
+
+QImage JpegImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setDecideFormatFromContent(false);
+    return reader.read(); // null when the bytes are not a JPEG
+}
+
+// The folder of photo files: FileDir, relative to the program folder unless absolute; the
+// program folder's Photo when none is configured.
+QString PhotoDir()
+{
+    const QString configured = Config().EmpPhotoDir().FileDir;
+    if (configured.trimmed().isEmpty())
+        return ProgramDir() + QStringLiteral("Photo");
+    return QDir::cleanPath(QDir(ProgramDir()).absoluteFilePath(configured));
+}
+
+// A value as one file-name component: '%', '/', '\\' and control characters, and a leading
+// '.' or '#', become %XX of their UTF-8 bytes, so every value gives its own name and no
+// value leaves the folder. Empty when the result would be too long for a file name.
+QString FileNamePart(const QString &value)
+{
+    QString part;
+    const QByteArray utf8 = value.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar c = uchar(utf8.at(i));
+        const bool escape = c < 0x20 || c == 0x7F || c == '%' || c == '/' || c == '\\'
+            || (i == 0 && (c == '.' || c == '#'));
+        if (escape)
+            part += QStringLiteral("%%1").arg(uint(c), 2, 16, QLatin1Char('0')).toUpper();
+        else if (c < 0x80)
+            part += QLatin1Char(char(c));
+        else {
+            // Copy the whole UTF-8 sequence of a character as it is.
+            qsizetype j = i + 1;
+            while (j < utf8.size() && (uchar(utf8.at(j)) & 0xC0) == 0x80)
+                ++j;
+            part += QString::fromUtf8(utf8.constData() + i, j - i);
+            i = j - 1;
+        }
+    }
+    return part;
+}
+
+QString PhotoKey(const REmployee &e)
+{
+    switch (Config().EmpPhotoDir().FileNameType) {
+    case 1:
+        return e.EmployeeCode;
+    case 2:
+        return e.EmployeeName;
+    case 3:
+        return e.CardNo == QLatin1String("0") ? QString() : e.CardNo;
+    case 4:
+        return e.PersonCode == QLatin1String("0") ? QString() : e.PersonCode;
+    default:
+        return e.EmployeeID > 0 ? QString::number(e.EmployeeID) : QString();
+    }
+}
+
+} // namespace
+
+// --- loading -------------------------------------------------------------------------------
+
+TAllEmployee::TAllEmployee(TOnLoadingEmp onLoading)
+    : FOnLoadingEmp(std::move(onLoading))
+{
+    Load();
+    FBlackChange = false;
+}
+
+TAllEmployee::~TAllEmployee() = default;
+
+void TAllEmployee::Refresh(TOnLoadingEmp onLoading)
+{
+    FOnLoadingEmp = std::move(onLoading);
+    Load();
+}
+
+void TAllEmployee::Load()
+{
+    std::vector<TEmpSlot>().swap(FSlots);
+    // The size of the list, for the progress only; read before the rows, as the connection
+    // runs one statement at a time.
+    int expected = 0;
+    if (auto q = DataSystem().Run(QStringLiteral("select max(EmployeeID) from TEmployee"))) {
+        if (q.value().next())
+            expected = q.value().value(0).toInt();
+        q.value().finish();
+    }
+    TDataSetPtr ds = MDCard().GetEmpDataSet(false); // never the photos
+    if (!ds)
+        return;
+    const TEmpColumns columns(*ds);
+    struct TPooled {
+        std::shared_ptr<const RAcsShared> acs;
+        QString error;
+    };
+    QHash<QString, TPooled> pool;
+    QStringList unreadable;
+    FSlots.reserve(std::size_t(std::max(expected, 0)));
+    int loaded = 0;
+    int lastID = 0;
+    while (ds->Next()) {
+        QString acs;
+        TEmpSlot slot = ReadSlot(*ds, columns, acs);
+        const int id = slot.EmployeeID;
+        if (id <= 0)
+            continue;
+        lastID = id;
+        auto it = pool.find(acs);
+        if (it == pool.end()) {
+            auto shared = std::make_shared<RAcsShared>();
+            const TStatus decoded = DecCode(shared->AcsData, acs);
+            if (decoded)
+                shared->AcsString = acs;
+            it = pool.insert(acs, {std::move(shared), decoded ? QString() : decoded.error()});
+        }
+        slot.Acs = it->acs;
+        if (!it->error.isEmpty())
+            unreadable << QStringLiteral("TEmployee EmployeeID=%1: %2").arg(id).arg(it->error);
+        if (std::size_t(id) > FSlots.size())
+            FSlots.resize(std::size_t(id));
+        FSlots[std::size_t(id - 1)] = std::move(slot);
+        ++loaded;
+        if (FOnLoadingEmp)
+            FOnLoadingEmp(loaded, std::max(expected, Count()));
+    }
+    const QString error = ds->Error();
+    ds->Close();
+    if (!error.isEmpty())
+        Messages().Error(error + QString::number(lastID));
+    // One entry per person whose permission could not be read: that person loads with none.
+    for (const QString &row : unreadable)
+        AllLog().AddLog(Lang("AcsStringError", "权限数据错误"), row, false);
+}
+
+REmpData TAllEmployee::GetDataSetObj(const TDataSet &DataSet)
+{
+    const TEmpColumns columns(DataSet);
+    QString acs;
+    TEmpSlot slot = ReadSlot(DataSet, columns, acs);
+    auto shared = std::make_shared<RAcsShared>();
+    shared->AcsString = acs;
+    shared->AcsData.EndDate = DataSet.DateTime(columns.end);
+    slot.Acs = std::move(shared);
+    return Expand(slot);
+}
+
+// --- list ----------------------------------------------------------------------------------
+
+int TAllEmployee::FindSlot(int ID) const
+{
+    if (ID <= 0)
+        return -1;
+    // A person sits in slot ID - 1 unless records were taken out of the list.
+    if (std::size_t(ID) <= FSlots.size() && FSlots[std::size_t(ID - 1)].EmployeeID == ID)
+        return ID - 1;
+    for (std::size_t i = 0; i < FSlots.size(); ++i)
+        if (FSlots[i].EmployeeID == ID)
+            return int(i);
+    return -1;
+}
+
+int TAllEmployee::IndexOfID(int ID) const
+{
+    return FindSlot(ID);
+}
+
+void TAllEmployee::Store(int slot, const REmployee &e)
+{
+    TEmpSlot &s = FSlots[std::size_t(slot)];
+    PackTexts(s, TextsOf(e));
+    s.index = e.index;
+    s.EmployeeID = e.EmployeeID;
+    s.Flags = (e.EmpEnable ? FlagEnable : 0) | (e.Sex ? FlagSex : 0) | (e.isBlackCard ? FlagBlack : 0)
+        | (e.Deleted ? FlagDeleted : 0) | (e.Leave ? FlagLeave : 0);
+    s.Birthday = e.Birthday;
+    s.RegDate = e.RegDate;
+    s.LeaveDate = e.LeaveDate;
+    s.TimeStamp = e.TimeStamp;
+    s.JobID = e.JobID;
+    s.DeptID = e.DeptID;
+    s.AccessID = e.AccessID;
+    if (!s.Acs || s.Acs->AcsString != e.AcsString || !(s.Acs->AcsData == e.AcsData))
+        s.Acs = std::make_shared<const RAcsShared>(RAcsShared {e.AcsString, e.AcsData});
+}
+
+void TAllEmployee::Overwrite(const REmployee &e)
+{
+    const int slot = FindSlot(e.EmployeeID);
+    if (slot >= 0)
+        Store(slot, e);
+}
+
+REmpData TAllEmployee::Item(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return Expand(FSlots[std::size_t(index)]);
+}
+
+QStringView TAllEmployee::Text(int index, TEmpText field) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return Field(FSlots[std::size_t(index)], int(field));
+}
+
+std::vector<int> TAllEmployee::ShowInVTVX(const QString &Qury, bool ShowBlack) const
+{
+    std::vector<int> rows;
+    // Texts are separated by NULs, so a query without one matches inside a single text.
+    const bool perField = Qury.contains(QChar(u'\0'));
+    for (const TEmpSlot &s : FSlots) {
+        if (s.EmployeeID == 0 || (s.Flags & FlagDeleted))
+            continue; // gaps and deleted people are not listed
+        if (bool(s.Flags & FlagBlack) != ShowBlack)
+            continue;
+        if (!Qury.isEmpty()) {
+            bool found = false;
+            if (!perField) {
+                found = QStringView(s.Text).left(s.Ends[SearchFields - 1]).contains(Qury);
+            } else {
+                for (int i = 0; i < SearchFields && !found; ++i)
+                    found = Field(s, i).contains(Qury);
+            }
+            if (!found)
+                continue;
+        }
+        rows.push_back(s.EmployeeID);
+    }
+    return rows;
+}
+
+REmpData TAllEmployee::GeREmpDataByID(int ID) const
+{
+    return Item(FindSlot(ID));
+}
+
+REmpData TAllEmployee::GeREmpDataByCard(const QString &ID) const
+{
+    for (const TEmpSlot &s : FSlots)
+        if (s.EmployeeID != 0 && !(s.Flags & FlagDeleted) && Field(s, int(TEmpText::CardNo)) == ID)
+            return Expand(s);
+    return {};
+}
+
+REmpData TAllEmployee::GeREmpDataByCode(const QString &ID) const
+{
+    for (const TEmpSlot &s : FSlots)
+        if (s.EmployeeID != 0 && !(s.Flags & FlagDeleted) && Field(s, int(TEmpText::EmployeeCode)) == ID)
+            return Expand(s);
+    return {};
+}
+
+bool TAllEmployee::RemoveEmployeeByID(int ID)
+{
+    const int slot = FindSlot(ID);
+    if (slot < 0)
+        return false;
+    FSlots.erase(FSlots.begin() + slot);
+    return true;
+}
+
+// --- changes -------------------------------------------------------------------------------
+
+bool TAllEmployee::AddEmployee(REmpData &Data)
+{
+    REmployee &e = Data.Emp;
+    const QDateTime now = Now();
+    e.EmployeeID = 0;
+    e.AccessID = NewPersonAccessID;
+    e.AcsData = RAcsData {};
+    e.EmpEnable = true;
+    e.Leave = false;
+    e.Deleted = false;
+    e.isBlackCard = false;
+    e.LeaveDate = AddMonths(now, LeaveMonths);
+    e.TimeStamp = now;
+    e.AcsData.EndDate = AddMonths(now, PermissionMonths);
+
+    TResult<REmpData> stored = ForStorage(e);
+    const bool ok = stored && MDCard().AddEmployee(stored.value()) == RSI_M_OK;
+    if (ok)
+        e.EmployeeID = stored.value().Emp.EmployeeID;
+    AllLog().AddLog(Lang("AddEmp", "增加人员"), PersonText(e), ok);
+    if (ok)
+        Overwrite(e); // a reused row's slot
+    return ok;
+}
+
+bool TAllEmployee::EditEmp(const REmpData &AData)
+{
+    REmployee e = AData.Emp;
+    e.TimeStamp = Now();
+    const TResult<REmpData> stored = ForStorage(e);
+    const bool ok = stored && MDCard().EditEmployee(stored.value()) == RSI_M_OK;
+    AllLog().AddLog(Lang("EditEmp", "编辑人员"), PersonText(e), ok);
+    if (ok)
+        Overwrite(e);
+    return ok;
+}
+
+bool TAllEmployee::DeleteEmp(const REmpData &Obj)
+{
+    REmpData work = Obj;
+    work.Emp.Deleted = true;
+    work.Emp.CardNo = QStringLiteral("0");
+    work.Emp.EmployeeCode.clear();
+    work.Emp.EmployeeName.clear();
+    work.Emp.TimeStamp = Now();
+    const bool ok = MDCard().DelEmployee(work) == RSI_M_OK;
+    AllLog().AddLog(Lang("DeleteEmp", "删除人员"), PersonText(Obj.Emp), ok);
+    if (ok)
+        Overwrite(work.Emp);
+    return ok;
+}
+
+bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
+{
+    REmployee &e = AData.Emp;
+    e.TimeStamp = Now();
+    bool ok = true;
+    if (e.AccessID <= 0) {
+        e.AcsString = MakeAcsString(e.AcsData);
+    } else {
+        e.AcsString = AllAccess().GetAccessAcsStr(e.AccessID);
+        ok = DecCode(e.AcsData, e.AcsString).ok();
+    }
+    REmpData stored = AData;
+    if (ok && !MCards) {
+        const TResult<REmpData> converted = ForStorage(e);
+        ok = converted.ok();
+        if (ok)
+            stored = converted.value();
+    }
+    ok = ok && MDCard().EditEmpCardAcs(stored, MCards) == RSI_M_OK;
+    AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
+    if (ok)
+        Overwrite(e);
+    return ok;
+}
+
+bool TAllEmployee::SetBlack(REmpData &AData, bool isBlack)
+{
+    AData.Emp.TimeStamp = Now();
+    AData.Emp.isBlackCard = isBlack;
+    if (MDCard().EditEmpBlack(AData, isBlack) != RSI_M_OK)
+        return false;
+    FBlackChange = true;
+    Overwrite(AData.Emp);
+    return true;
+}
+
+// --- checks --------------------------------------------------------------------------------
+
+bool TAllEmployee::CheckCode(bool shdlg, int AEmployeeID, const QString &ACode)
+{
+    if (ACode.isEmpty())
+        return false;
+    const bool taken = MDCard().CheckCode(AEmployeeID, ACode);
+    if (taken && shdlg)
+        Messages().Error(Lang("EmployeeIsExist", "该工号已经被使用了!"));
+    return taken;
+}
+
+bool TAllEmployee::CheckPersonCode(bool shdlg, int AEmployeeID, const QString &ACode)
+{
+    if (ACode.isEmpty() || ACode == QLatin1String("0"))
+        return false;
+    const bool taken = MDCard().CheckNO(AEmployeeID, ACode);
+    if (taken && shdlg)
+        Messages().Error(Lang("PersonCodeIsExist", "该号码已经被使用了!"));
+    return taken;
+}
+
+bool TAllEmployee::CheckCard(bool shdlg, int AEmployeeID, const QString &ACard)
+{
+    if (ACard.isEmpty() || ACard == QLatin1String("0"))
+        return false;
+    bool numeric = false;
+    const qint64 value = ACard.trimmed().toLongLong(&numeric);
+    if (!numeric) {
+        // Not a card number: it cannot be given to anybody.
+        if (shdlg)
+            Messages().Error(Lang("CardNoNotNumber", "卡号必须是数字!"));
+        return true;
+    }
+    const bool taken = MDCard().CheckCard(AEmployeeID, value <= 0 ? QStringLiteral("0") : ACard);
+    if (taken && shdlg)
+        Messages().Error(Lang("CardIsExist", "该卡已经被使用了!"));
+    return taken;
+}
+
+bool TAllEmployee::HasEditPowr(bool ShowDlg)
+{
+    return UserHasPowr(QStringLiteral("EditEmployee"), ShowDlg);
+}
+
+// --- photos --------------------------------------------------------------------------------
+
+QString TAllEmployee::PhotoFileName(const REmployee &Emp)
+{
+    QString part = FileNamePart(PhotoKey(Emp));
+    const QString extension = QStringLiteral(".jpg");
+    if (part.isEmpty() || part.toUtf8().size() + extension.size() > MaxFileNameBytes) {
+        // No usable value: the identity, after a '#' that no value's name starts with.
+        if (Emp.EmployeeID <= 0)
+            return QString();
+        part = QLatin1Char('#') + QString::number(Emp.EmployeeID);
+    }
+    return PhotoDir() + QLatin1Char('/') + part + extension;
+}
+
+bool TAllEmployee::RefreshEmpPhoto(const REmpData &Emp)
+{
+    FEmpPhoto = QImage();
+    QByteArray bytes;
+    if (Config().EmpPhotoDir().SaveType == 0) {
+        TDataSetPtr ds = MDCard().GetEmployeeDataSetOne(Emp.Emp.EmployeeID);
+        if (!ds)
+            return false;
+        const int photo = ds->FieldIndex(QStringLiteral("Photo"));
+        if (ds->Next() && photo >= 0 && !ds->IsNull(photo))
+            bytes = ds->Bytes(photo);
+        ds->Close();
+    } else {
+        const QString name = PhotoFileName(Emp.Emp);
+        QFile file(name);
+        if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return false;
+        bytes = file.readAll();
+    }
+    if (!bytes.isEmpty())
+        FEmpPhoto = JpegImage(bytes);
+    return !FEmpPhoto.isNull();
+}
+
+QImage TAllEmployee::ShowEmpPhotoX(const REmpData &Emp)
+{
+    RefreshEmpPhoto(Emp);
+    const QImage shown = FEmpPhoto.width() > ShownPhotoMinWidth ? FEmpPhoto : QImage();
+    if (Config().RunConfig().LargeImage)
+        FEmpPhoto = QImage(); // no decoded photo stays in memory
+    return shown;
+}
+
+bool TAllEmployee::StorePhoto(const REmployee &emp, const QByteArray &jpeg)
+{
+    if (Config().EmpPhotoDir().SaveType == 0)
+        return MDCard().EditEmployeePhoto(emp.EmployeeID, jpeg) == RSI_M_OK;
+    const QString name = PhotoFileName(emp);
+    if (name.isEmpty())
+        return false;
+    if (jpeg.isEmpty())
+        return !QFileInfo::exists(name) || QFile::remove(name);
+    if (!QDir().mkpath(QFileInfo(name).path()))
+        return false;
+    QSaveFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && file.commit();
+}
+
+bool TAllEmployee::EditEmpPhotox(const REmpData &Emp, const QImage &picture)
+{
+    if (Emp.Emp.EmployeeID <= 0)
+        return false;
+    const QByteArray jpeg = JpegBytes(picture);
+    if (!picture.isNull() && jpeg.isEmpty())
+        return false; // the picture could not be encoded
+    if (!StorePhoto(Emp.Emp, jpeg))
+        return false;
+    FEmpPhoto = picture;
+    return true;
+}
+
+// --- the instance --------------------------------------------------------------------------
+
+TAllEmployee &AllEmployee()
+{
+    auto &instance = Instance();
+    if (!instance)
+        instance = std::make_unique<TAllEmployee>();
+    return *instance;
+}
+
+TAllEmployee &CreateAllEmployee(TOnLoadingEmp onLoading)
+{
+    Instance().reset();
+    Instance() = std::make_unique<TAllEmployee>(std::move(onLoading));
+    return *Instance();
+}
+
+void FreeAllEmployee()
+{
+    Instance().reset();
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The card holders: every person of TEmployee in memory, one slot per identity (person N in
+// slot N - 1, deleted people keep theirs, a gap is an empty record), the changes the card and
+// personnel screens ask for with their log entries, the uniqueness checks and the photos.
+//
+// REmpData.CardNo is always the card number as shown (the configured card-number form); the
+// registry converts it to the stored form on its way to the database.
+//
+// Memory: a slot keeps its texts in one packed string, and persons with the same access
+// string share one copy of it and of its decoded permission; photos are never loaded with
+// the list.
+
+#include "UEmpRecord.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+
+// Progress of a load: records loaded so far and the size of the list being filled. It runs
+// inside the loading loop and must not use the database connection.
+using TOnLoadingEmp = std::function<void(int loaded, int size)>;
+
+// The text fields of a person, for cheap reads by the list screens.
+enum class TEmpText : int {
+    EmployeeCode,
+    EmployeeName,
+    CardNo,
+    PersonCode,
+    Home,
+    Note1,
+    note2,
+    note3,
+    note4,
+    Phone,
+    Email,
+    Car,
+};
+
+class TAllEmployee {
+public:
+    explicit TAllEmployee(TOnLoadingEmp onLoading = {}); // loads the list
+    ~TAllEmployee();
+    TAllEmployee(const TAllEmployee &) = delete;
+    TAllEmployee &operator=(const TAllEmployee &) = delete;
+
+    // Reloads the list, reporting progress to onLoading. A row whose access string cannot
+    // be read gets an empty permission and one log entry naming it; the rest loads.
+    void Refresh(TOnLoadingEmp onLoading = {});
+
+    // --- changes (each sets TimeStamp to now; the list changes only on success) ----------
+    // Stores a new person (reusing a deleted row when there is one) with the defaults of a
+    // new person; Data.Emp.EmployeeID receives the identity. A reused row's slot takes the
+    // person at once; a new row enters the list at the next load.
+    bool AddEmployee(REmpData &Data);
+    bool EditEmp(const REmpData &AData);
+    // Soft delete: the row and the slot are marked deleted with card "0" and empty code
+    // and name; the log names the card and code the person had.
+    bool DeleteEmp(const REmpData &Obj);
+    // AccessID > 0: the person takes predefined permission AccessID (string and record);
+    // otherwise the person's own AcsData is encoded. MCards keeps the stored card number.
+    bool EditEmpCardAcs(REmpData &AData, bool MCards);
+    // Sets BlackChange() on success; not logged.
+    bool SetBlack(REmpData &AData, bool isBlack);
+
+    bool BlackChange() const { return FBlackChange; }
+    void SetBlackChange(bool value) { FBlackChange = value; }
+
+    // --- photos (database column, or JPEG files with SaveType 1) -------------------------
+    // Loads the person's photo into the cached photo; true when there is one.
+    bool RefreshEmpPhoto(const REmpData &Emp);
+    // The picture to show: the person's photo when it is wider than 10 pixels, otherwise
+    // none. With LargeImage the cached photo is dropped afterwards.
+    QImage ShowEmpPhotoX(const REmpData &Emp);
+    // Stores the picture (JPEG, quality 80) as the person's photo; a null picture removes
+    // it. False when it could not be stored.
+    bool EditEmpPhotox(const REmpData &Emp, const QImage &picture);
+    const QImage &EmpPhoto() const { return FEmpPhoto; }
+    // The photo file of a person with SaveType 1: in the photo folder, named by the
+    // FileNameType choice (see the .cpp for the exact form); empty when there is no usable
+    // name (a person not stored yet).
+    static QString PhotoFileName(const REmployee &Emp);
+
+    // --- list ---------------------------------------------------------------------------
+    // Identities of the persons a personnel list shows, in list order: not deleted, on the
+    // blacklist exactly when ShowBlack, and with a non-empty Qury occurring (case-sensitive)
+    // in code, name, card number, identity number, address or a note.
+    std::vector<int> ShowInVTVX(const QString &Qury, bool ShowBlack) const;
+
+    int Count() const { return int(FSlots.size()); } // slots, gaps and deleted ones included
+    REmpData Item(int index) const; // copy of a slot
+    int IndexOfID(int ID) const; // slot of the first record with that identity; -1 when none
+    // A text of a slot without copying it; valid until the next change or load.
+    QStringView Text(int index, TEmpText field) const;
+
+    // Copies; an empty record (EmployeeID 0) when nothing matches.
+    REmpData GeREmpDataByID(int ID) const; // deleted ones included
+    REmpData GeREmpDataByCard(const QString &ID) const; // first not deleted, exact card number
+    REmpData GeREmpDataByCode(const QString &ID) const; // first not deleted, exact code
+    // Takes the first record with that identity out of the list (not out of the table).
+    bool RemoveEmployeeByID(int ID);
+
+    // Reads the current row of a personnel data set (AcsData empty but for EndDate).
+    static REmpData GetDataSetObj(const TDataSet &DataSet);
+
+    // --- checks -------------------------------------------------------------------------
+    // True when another person who is not deleted holds the value; with shdlg the taken
+    // value is reported. Empty values (and "0" for the card and identity numbers) are never
+    // taken. A card number that is not a number cannot be used: true, reported with shdlg.
+    static bool CheckCode(bool shdlg, int AEmployeeID, const QString &ACode);
+    static bool CheckCard(bool shdlg, int AEmployeeID, const QString &ACard);
+    static bool CheckPersonCode(bool shdlg, int AEmployeeID, const QString &ACode);
+    // The right the personnel editor asks for before adding or editing a person.
+    static bool HasEditPowr(bool ShowDlg);
+
+    // Implementation records, public for the helpers in the .cpp.
+    static constexpr int TextFields = 12;
+    static constexpr int SearchFields = 9; // the first nine texts are searched
+    struct RAcsShared {
+        QString AcsString;
+        RAcsData AcsData;
+    };
+    struct TEmpSlot {
+        QString Text; // the texts in TEmpText order, each followed by a NUL
+        std::shared_ptr<const RAcsShared> Acs; // shared by equal access strings
+        QDateTime Birthday, RegDate, LeaveDate, TimeStamp;
+        qint32 index = 0;
+        qint32 EmployeeID = 0;
+        qint32 JobID = 0;
+        qint32 DeptID = 0;
+        qint32 AccessID = 0;
+        std::array<quint32, TextFields> Ends {}; // end of each text in Text
+        quint8 Flags = 0;
+    };
+
+private:
+    void Load();
+    int FindSlot(int ID) const;
+    void Store(int slot, const REmployee &emp);
+    void Overwrite(const REmployee &emp);
+    bool StorePhoto(const REmployee &emp, const QByteArray &jpeg);
+
+    std::vector<TEmpSlot> FSlots;
+    QImage FEmpPhoto;
+    TOnLoadingEmp FOnLoadingEmp;
+    bool FBlackChange = false;
+};
+
+TAllEmployee &AllEmployee();
+// Makes the registry anew with a progress handler for its load (start-up).
+TAllEmployee &CreateAllEmployee(TOnLoadingEmp onLoading);
+// Frees the registry (shut-down; tests start afresh with it).
+void FreeAllEmployee();
