@@ -122,6 +122,7 @@ TFrmAccess::TFrmAccess(QWidget *parent)
     Splitter->addWidget(PageControl);
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({520, 700}); // every list column in view at first
     PanelClient->layout()->addWidget(Splitter);
 
     auto *door = new QVBoxLayout(TabDoor);
@@ -174,8 +175,11 @@ void TFrmAccess::FormShow()
 void TFrmAccess::RefreshQury()
 {
     FModel.SetRecords(AllAccess().ShowInVTV(QuryStr));
-    if (FModel.TopLevelCount() > 0)
-        MVTV->SetFocusedNode(FModel.Child(TListTreeModel::NoNode, 0));
+    if (FModel.TopLevelCount() > 0) {
+        const int first = FModel.Child(TListTreeModel::NoNode, 0);
+        MVTV->SetFocusedNode(first);
+        MVTV->SelectNode(first);
+    }
     RowSelected();
     ShowCounts();
 }

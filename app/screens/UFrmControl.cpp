@@ -158,8 +158,11 @@ void TFrmControl::FormShow()
 void TFrmControl::ShowList()
 {
     FModel.SetRecords(AllControl().ShowInVTV(QuryStr, Range));
-    if (FModel.TopLevelCount() > 0)
-        MVTV->SetFocusedNode(FModel.Child(TListTreeModel::NoNode, 0));
+    if (FModel.TopLevelCount() > 0) {
+        const int first = FModel.Child(TListTreeModel::NoNode, 0);
+        MVTV->SetFocusedNode(first);
+        MVTV->SelectNode(first);
+    }
     ShowCounts();
 }
 

@@ -150,6 +150,11 @@ TFrmEditAcsItem::TFrmEditAcsItem(QWidget *parent)
         row->insertWidget(1, BitBtn_SelNone);
     }
 
+    Btn_FloorAll->setToolTip(QStringLiteral("选中这部电梯的全部楼层"));
+    Btn_FloorNone->setToolTip(QStringLiteral("取消这部电梯的全部楼层"));
+    BitBtn_SelAll->setToolTip(QStringLiteral("勾选当前页的全部控制器"));
+    BitBtn_SelNone->setToolTip(QStringLiteral("取消勾选当前页的全部控制器"));
+
     connect(&FDoorModel, &TListTreeModel::CheckStateChanged, this,
             [this](int node) { RowTicked(FDoorModel, VTVDoor, node); });
     connect(&FSTModel, &TListTreeModel::CheckStateChanged, this,

@@ -14,7 +14,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,12 +91,14 @@ TFrmWriter::TFrmWriter(QWidget *parent)
     main->setSpacing(12);
 
     // The order of work on a new site, before anything else on the screen.
-    Label_Order = MakeLabel(page, "Label_Order",
-                            QStringLiteral("使用顺序：① 在发卡器上放一张空白卡，制作本项目的母卡；"
-                                           "② 用母卡给发卡器授权（发卡器每次断电后都要重新授权）；"
-                                           "③ 注册空白卡片，注册后的卡片才能写入权限、黑名单或时间；"
-                                           "④ 制作时间卡，到设备上刷卡同步设备时间。"),
-                            true);
+    Label_Order = MakeLabel(
+        page, "Label_Order",
+        QStringLiteral("使用顺序：\n"
+                       "① 制作母卡：在发卡器上放一张空白卡，制作本项目的母卡（每个项目必须有一个母卡）。\n"
+                       "② 发卡器授权：用母卡给发卡器授权；发卡器每次断电后都要重新授权。\n"
+                       "③ 卡片注册：注册空白卡片，注册后的卡片才能写入权限、黑名单或时间。\n"
+                       "④ 时间卡：制作时间卡，到设备上刷卡同步设备时间。"),
+        true);
     Label_Order->setFrameShape(QFrame::StyledPanel);
     Label_Order->setMargin(8);
     main->addWidget(Label_Order);
@@ -121,7 +122,7 @@ TFrmWriter::TFrmWriter(QWidget *parent)
         Edit_Sector = new QLineEdit(GroupBox_Master);
         Edit_Sector->setObjectName(QStringLiteral("Edit_Sector"));
         Edit_Sector->setEnabled(false);
-        Edit_Sector->setMaximumWidth(80);
+        Edit_Sector->setMaximumWidth(120);
         Label_SectorInfo
             = MakeLabel(GroupBox_Master, "Label_SectorInfo",
                         QStringLiteral("注册空白卡使用的扇区，包括后面的一个扇区都被使用掉。"), true);
@@ -140,17 +141,14 @@ TFrmWriter::TFrmWriter(QWidget *parent)
         Label_CancelMasterInfo = MakeLabel(GroupBox_Master, "Label_CancelMasterInfo",
                                            QStringLiteral("销毁母卡，变为一个空白卡。"), true);
 
-        auto *sector = new QHBoxLayout;
-        sector->addWidget(Label_Sector);
-        sector->addWidget(Edit_Sector);
-        sector->addStretch(1);
-        g->addLayout(sector, 0, 0, 1, 2);
-        g->addWidget(Label_SectorInfo, 1, 0, 1, 2);
-        auto *pass = new QHBoxLayout;
-        pass->addWidget(Label_Password);
-        pass->addWidget(Edit_Password);
-        pass->addStretch(1);
-        g->addLayout(pass, 2, 0, 1, 2);
+        auto *boxes = new QGridLayout;
+        boxes->addWidget(Label_Sector, 0, 0);
+        boxes->addWidget(Edit_Sector, 0, 1);
+        boxes->addWidget(Label_SectorInfo, 1, 0, 1, 3);
+        boxes->addWidget(Label_Password, 2, 0);
+        boxes->addWidget(Edit_Password, 2, 1);
+        boxes->setColumnStretch(2, 1);
+        g->addLayout(boxes, 0, 0, 3, 2);
         AddButtonRow(g, 3, Btn_MakeMaster, Label_MakeMasterInfo);
         AddButtonRow(g, 4, Btn_CancelMaster, Label_CancelMasterInfo);
         g->setRowStretch(5, 1);

@@ -14,6 +14,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -122,6 +124,18 @@ TEST_F(FrmAccess, DoorsWithOneAddressTickTogether)
     EXPECT_EQ(dlg.VTVDoor->SelectedNodes(), QList<int>({Node(dlg.DoorModel(), QStringLiteral("门丙"))}));
     Tick(dlg.DoorModel(), QStringLiteral("门甲"), false);
     EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
+
+    // A click on the check box itself, as the operator does it.
+    const QModelIndex idx = dlg.DoorModel().IndexOf(Node(dlg.DoorModel(), QStringLiteral("门甲")));
+    QStyleOptionViewItem opt;
+    opt.initFrom(dlg.VTVDoor);
+    opt.rect = dlg.VTVDoor->visualRect(idx);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box
+        = dlg.VTVDoor->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, dlg.VTVDoor);
+    QTest::mouseClick(dlg.VTVDoor->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_EQ(Ticked(dlg.DoorModel()), QStringList({QStringLiteral("门甲"), QStringLiteral("门丙")}));
+    EXPECT_EQ(dlg.VTVDoor->SelectedNodes(), QList<int>({Node(dlg.DoorModel(), QStringLiteral("门甲"))}));
 
     // The bottom buttons tick the rows of the tab in front.
     dlg.PageControl->setCurrentWidget(dlg.TabDoor);

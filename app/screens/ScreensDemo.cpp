@@ -1,0 +1,217 @@
+// The card and access screens on a throwaway program folder: a new local database with a
+// few controllers and predefined permissions, the administrator logged in, and a simulated
+// encoder with a registered card. For looking at the screens (screenshots under Xvfb).
+//
+//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem
+
+#include "UAllAccess.h"
+#include "UAllControl.h"
+#include "UAllLanguage.h"
+#include "UAllLog.h"
+#include "UAllUser.h"
+#include "UDataConn.h"
+#include "UFloorGrid.h"
+#include "UFrmAccess.h"
+#include "UFrmControl.h"
+#include "UFrmEditAcsItem.h"
+#include "UFrmEditControl.h"
+#include "UFrmWriter.h"
+#include "UICWrite.h"
+#include "UIniFile.h"
+#include "ULocalDatabase.h"
+#include "UMessagesGui.h"
+#include "UProgramDir.h"
+
+#include "sim/EncoderSimulator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace encodra::sim;
+
+namespace {
+
+void AddControl(const QString &name, const QString &serial, int address, bool elevator)
+{
+    RICControl c;
+    c.ControlName = name;
+    c.SerialNo = serial;
+    c.Address = address;
+    c.isST = elevator;
+    AllControl().AddControl(c);
+}
+
+void AddAccess(const QString &name, const QList<int> &doors,
+               const QList<std::pair<int, QList<int>>> &elevators, int times, int level, bool allST)
+{
+    RAcsItem item;
+    item.AccessName = name;
+    RAcsData &a = item.AcsData;
+    for (int d : doors)
+        SetDoor(a, d);
+    for (int slot = 0; slot < elevators.size(); ++slot) {
+        a.AcsSTAddr[slot] = quint8(elevators[slot].first);
+        for (int f : elevators[slot].second)
+            SetFloor(a, slot, f);
+    }
+    a.UseTimes = times > 0;
+    a.Times = times;
+    a.CardLevel = level;
+    a.AllST = allST;
+    a.EndDate = QDateTime(QDate(2034, 12, 31), QTime(23, 59));
+    AllAccess().AddAcs(item);
+}
+
+void SampleData()
+{
+    AddControl(QStringLiteral("北门"), QStringLiteral("D1000001"), 1, false);
+    AddControl(QStringLiteral("南门"), QStringLiteral("D1000002"), 2, false);
+    AddControl(QStringLiteral("东侧门"), QStringLiteral("D1000003"), 3, false);
+    AddControl(QStringLiteral("车库入口"), QStringLiteral("D1000009"), 9, false);
+    AddControl(QStringLiteral("办公区门禁"), QStringLiteral("D1000017"), 17, false);
+    AddControl(QStringLiteral("一号客梯"), QStringLiteral("E2000021"), 21, true);
+    AddControl(QStringLiteral("二号客梯"), QStringLiteral("E2000022"), 22, true);
+    AddControl(QStringLiteral("货梯"), QStringLiteral("E2000023"), 23, true);
+    AllControl().InitAllData();
+
+    QList<int> lower;
+    for (int f = 1; f <= 20; ++f)
+        lower << f;
+    AddAccess(QStringLiteral("员工通用"), {1, 2, 3}, {{21, lower}, {22, {1, 2, 36}}}, 0, 0, false);
+    AddAccess(QStringLiteral("访客"), {1}, {{22, {1, 5}}}, 10, 0, false);
+    AddAccess(QStringLiteral("管理员"), {1, 2, 3, 9, 17}, {}, 0, 1, true);
+    AddAccess(QStringLiteral("保洁"), {2, 9}, {{23, {1, 2, 3, 4, 5, 6, 7, 8}}}, 0, 2, false);
+}
+
+// A stand-in for the main window: the screen above a result line.
+class TDemoHost : public QWidget {
+public:
+    explicit TDemoHost(QWidget *screen)
+    {
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        screen->setParent(this, Qt::Widget);
+        l->addWidget(screen, 1);
+        FResult = new QLabel(this);
+        FResult->setMargin(4);
+        FResult->setFrameShape(QFrame::StyledPanel);
+        l->addWidget(FResult);
+        screen->show();
+    }
+    void Show(bool ok)
+    {
+        const int status = ICWrite().USBResult();
+        QString text = ok ? LangStr(QStringLiteral("DothingOK"), QStringLiteral("操作成功！"))
+                          : LangStr(QStringLiteral("DothingErr"), QStringLiteral("操作失败！"));
+        if (!ok && status != 0)
+            text = ICWrite().GetLastErrorString() + QStringLiteral("  ") + text;
+        FResult->setText(text);
+        FResult->setStyleSheet(ok ? QStringLiteral("background: rgb(125,125,255);")
+                                  : QStringLiteral("background: rgb(255,140,140);"));
+    }
+
+private:
+    QLabel *FResult;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("writer");
+    QTemporaryDir folder;
+    SetProgramDirForTest(folder.path() + QLatin1Char('/'));
+    TIniFile(folder.filePath(QStringLiteral("Config.ini")))
+        .WriteString(QStringLiteral("CLIENT"), QStringLiteral("SoftwareName"),
+                     QStringLiteral("Lumora 门禁管理系统"));
+    InstallGuiMessages();
+
+    const auto created = CreateLocalDatabase(folder.filePath(QStringLiteral("OrvoData.db")));
+    if (!created.ok() || !DataSystem().TestDBLink()) {
+        std::fprintf(stderr, "lumora-screens-demo: no local database: %s\n", qPrintable(created.error()));
+        return 1;
+    }
+    AllLog();
+    if (!AllUser().Login(QStringLiteral("admin"), QString()))
+        return 1;
+    SampleData();
+
+    auto &bus = EncoderSimulator::instance();
+    bus.reset();
+    if (which != QLatin1String("writer-noencoder")) {
+        SimDevice &device = bus.addDevice();
+        const Key site = passwordKey("530617");
+        device.placeCard(SimCard::registered({0x78, 0x56, 0x34, 0x12}, 4, site));
+        device.authorise(4, site);
+    }
+    ICWrite().FindUSBWrite();
+
+    QWidget *screen = nullptr;
+    TFrmWriter *writer = nullptr;
+    TFrmControl *control = nullptr;
+    TFrmAccess *access = nullptr;
+    if (which.startsWith(QLatin1String("writer")))
+        screen = writer = new TFrmWriter;
+    else if (which.startsWith(QLatin1String("control")))
+        screen = control = new TFrmControl;
+    else
+        screen = access = new TFrmAccess;
+
+    TDemoHost host(screen);
+    host.setWindowTitle(screen->windowTitle());
+    if (writer)
+        writer->fOnshowResult = [&host](bool ok) { host.Show(ok); };
+    if (control)
+        control->fOnshowResult = [&host](bool ok) { host.Show(ok); };
+    if (access)
+        access->fOnshowResult = [&host](bool ok) { host.Show(ok); };
+    host.resize(1280, 800);
+    host.move(0, 0);
+    host.show();
+
+    if (writer && ICWrite().BeUSB()) {
+        // A time card written and read back, so its line shows a reading.
+        writer->Btn_TimeCard->click();
+        writer->Btn_ReadTime->click();
+    }
+    if (which == QLatin1String("control-edit"))
+        QTimer::singleShot(200, control, [control] { control->EditInfo(); });
+    if (access) {
+        // The detail of the first permission on the elevator page, its second elevator chosen.
+        access->PageControl->setCurrentWidget(access->TabST);
+        TControlAcsModel &st = access->STModel();
+        if (st.TopLevelCount() > 1) {
+            const int second = st.Child(TListTreeModel::NoNode, 1);
+            access->VTVST->ClearSelected();
+            access->VTVST->SetFocusedNode(second);
+            access->VTVST->SelectNode(second);
+        }
+    }
+    if (which == QLatin1String("acsitem")) {
+        QTimer::singleShot(200, access, [access] { access->EditInfo(); });
+        QTimer::singleShot(600, access, [] {
+            auto *dlg = qobject_cast<TFrmEditAcsItem *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->move(300, 60);
+            dlg->PageControl->setCurrentWidget(dlg->TabST);
+            TControlAcsModel &st = dlg->STModel();
+            // The second elevator of the list: ticked, with its floors.
+            if (st.TopLevelCount() > 1) {
+                const int second = st.Child(TListTreeModel::NoNode, 1);
+                dlg->VTVST->ClearSelected();
+                dlg->VTVST->SetFocusedNode(second);
+                dlg->VTVST->SelectNode(second);
+            }
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Screenshots of the card and access screens: the system-card screen (with and without an
+# encoder), the controller list and its dialog, the predefined-permission list and its
+# dialog, each from lumora-screens-demo on a throwaway database under Xvfb.
+#
+#   tools/screens-demo.sh [output folder]      (default: screenshots/ in the source tree)
+#
+# BUILD names the build folder (default build/); build the target lumora-screens-demo there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build}
+out=$(mkdir -p "${1:-$root/screenshots}" && cd "${1:-$root/screenshots}" && pwd)
+demo=$build/bin/lumora-screens-demo
+[ -x "$demo" ] || { echo "screens-demo.sh: $demo is missing; build the target lumora-screens-demo" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/run"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
+
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  for screen in writer writer-noencoder control control-edit access acsitem; do
+    "$LUMORA_DEMO" "$screen" &
+    pid=$!
+    sleep 3
+    import -window root "$LUMORA_SHOT_DIR/screen-$screen.png"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+'
+echo "screenshots in $out:"
+ls "$out"/screen-*.png
