@@ -86,32 +86,43 @@ QPixmap LockGlyph(bool locked, int size = 16)
     return pm;
 }
 
+QIcon StandardIcon(QStyle::StandardPixmap which)
+{
+    // Some built-in icons come only in 16 pixels: bring them to the toolbar's size so the
+    // captions line up.
+    const QIcon icon = QApplication::style()->standardIcon(which);
+    QPixmap pm = icon.pixmap(32);
+    if (!pm.isNull() && pm.width() < 32)
+        pm = pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return pm.isNull() ? icon : QIcon(pm);
+}
+
+// The toolbar's own pictures when the style set names none.
 QIcon FallbackIcon(int n)
 {
-    QStyle *st = QApplication::style();
     switch (n) {
     case 1:
-        return st->standardIcon(QStyle::SP_DriveFDIcon);
+        return StandardIcon(QStyle::SP_DialogSaveButton);
     case 2:
-        return st->standardIcon(QStyle::SP_ComputerIcon);
+        return StandardIcon(QStyle::SP_ComputerIcon);
     case 3:
-        return st->standardIcon(QStyle::SP_FileDialogListView);
+        return StandardIcon(QStyle::SP_FileDialogListView);
     case 4:
-        return st->standardIcon(QStyle::SP_FileDialogDetailedView);
+        return StandardIcon(QStyle::SP_FileDialogDetailedView);
     case 5:
-        return st->standardIcon(QStyle::SP_MessageBoxCritical);
+        return StandardIcon(QStyle::SP_MessageBoxCritical);
     case 6:
-        return st->standardIcon(QStyle::SP_FileIcon);
+        return StandardIcon(QStyle::SP_FileIcon);
     case 7:
         return QIcon(LockGlyph(true, 32));
     case 8:
         return QIcon(LockGlyph(false, 32));
     case 9:
-        return st->standardIcon(QStyle::SP_DirHomeIcon);
+        return StandardIcon(QStyle::SP_DirHomeIcon);
     case 10:
-        return st->standardIcon(QStyle::SP_MessageBoxInformation);
+        return StandardIcon(QStyle::SP_MessageBoxInformation);
     default:
-        return st->standardIcon(QStyle::SP_BrowserReload);
+        return StandardIcon(QStyle::SP_BrowserReload);
     }
 }
 
