@@ -90,18 +90,33 @@ TFrmWriter::TFrmWriter(QWidget *parent)
     main->setContentsMargins(16, 16, 16, 16);
     main->setSpacing(12);
 
-    // The order of work on a new site, before anything else on the screen.
-    Label_Order = MakeLabel(
-        page, "Label_Order",
-        QStringLiteral("使用顺序：\n"
-                       "① 制作母卡：在发卡器上放一张空白卡，制作本项目的母卡（每个项目必须有一个母卡）。\n"
-                       "② 发卡器授权：用母卡给发卡器授权；发卡器每次断电后都要重新授权。\n"
-                       "③ 卡片注册：注册空白卡片，注册后的卡片才能写入权限、黑名单或时间。\n"
-                       "④ 时间卡：制作时间卡，到设备上刷卡同步设备时间。"),
+    // The order of work on a new site, before anything else on the screen. One label per
+    // step: a caption file keeps each text on one line.
+    auto *order = new QFrame(page);
+    order->setFrameShape(QFrame::StyledPanel);
+    auto *orderLines = new QVBoxLayout(order);
+    orderLines->setContentsMargins(10, 8, 10, 8);
+    orderLines->setSpacing(4);
+    Label_Order = MakeLabel(order, "Label_Order", QStringLiteral("使用顺序："));
+    QFont bold = Label_Order->font();
+    bold.setBold(true);
+    Label_Order->setFont(bold);
+    orderLines->addWidget(Label_Order);
+    Label_Step1 = MakeLabel(
+        order, "Label_Step1",
+        QStringLiteral("① 制作母卡：在发卡器上放一张空白卡，制作本项目的母卡（每个项目必须有一个母卡）。"),
         true);
-    Label_Order->setFrameShape(QFrame::StyledPanel);
-    Label_Order->setMargin(8);
-    main->addWidget(Label_Order);
+    Label_Step2
+        = MakeLabel(order, "Label_Step2",
+                    QStringLiteral("② 发卡器授权：用母卡给发卡器授权；发卡器每次断电后都要重新授权。"), true);
+    Label_Step3 = MakeLabel(
+        order, "Label_Step3",
+        QStringLiteral("③ 卡片注册：注册空白卡片，注册后的卡片才能写入权限、黑名单或时间。"), true);
+    Label_Step4 = MakeLabel(order, "Label_Step4",
+                            QStringLiteral("④ 时间卡：制作时间卡，到设备上刷卡同步设备时间。"), true);
+    for (QLabel *l : {Label_Step1, Label_Step2, Label_Step3, Label_Step4})
+        orderLines->addWidget(l);
+    main->addWidget(order);
 
     Label_NoEncoder
         = MakeLabel(page, "Label_NoEncoder",

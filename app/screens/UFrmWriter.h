@@ -31,7 +31,11 @@ public:
     // The date-time text of the clock and time-card lines.
     static QString DateTimeText(const QDateTime &moment);
 
-    QLabel *Label_Order;
+    QLabel *Label_Order; // the order of work, one step a line
+    QLabel *Label_Step1;
+    QLabel *Label_Step2;
+    QLabel *Label_Step3;
+    QLabel *Label_Step4;
     QLabel *Label_NoEncoder;
 
     QGroupBox *GroupBox_Master;

@@ -60,6 +60,11 @@ TEST_F(FrmWriter, ShowsTheConfiguredSectorAndPasswordSetting)
     other.show();
     EXPECT_EQ(other.Edit_Sector->text(), QStringLiteral("7"));
     EXPECT_EQ(other.Edit_Password->text(), QStringLiteral("246813"));
+    // Texts and hints read back from the caption file the first screen wrote.
+    EXPECT_EQ(other.Label_Step2->text(),
+              QStringLiteral("② 发卡器授权：用母卡给发卡器授权；发卡器每次断电后都要重新授权。"));
+    EXPECT_EQ(other.Btn_Auth->toolTip(),
+              QStringLiteral("用母卡给发卡器授权，每次断电后必须授权，发卡器才能使用。"));
 }
 
 TEST_F(FrmWriter, MasterCardPasswordRules)
