@@ -200,14 +200,15 @@ void TFrmStart::Step(const QString &text)
 
 void TFrmStart::OnLoadingEmp(int index, int All)
 {
-    if (index == 1) {
-        ProgressBarEmp->setRange(0, qMax(All, 1));
+    if (index <= 1) {
         ProgressBarEmp->setValue(0);
         ProgressBarEmp->show();
     }
+    // The size may grow while the list fills.
+    ProgressBarEmp->setMaximum(qMax(All, 1));
     ProgressBarEmp->setValue(qMin(index, ProgressBarEmp->maximum()));
     // Repaint now and then, not for every person.
-    if (index == 1 || index == All || index % 500 == 0)
+    if (index <= 1 || index >= All || index % 500 == 0)
         QCoreApplication::processEvents();
 }
 

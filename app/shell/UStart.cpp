@@ -8,6 +8,7 @@
 #include "UAllUser.h"
 #include "UDataConn.h"
 #include "UDebug.h"
+#include "UEmployee.h"
 #include "UFrmDataLink.h"
 #include "UFrmLogin.h"
 #include "UFrmMain.h"
@@ -133,6 +134,13 @@ bool TStart::Run()
     AllAccess();
     MainScreen(msWriter);
     Step(QStringLiteral("loadingEmployee"), QStringLiteral("加载人员"));
+    {
+        QPointer<TFrmStart> splash = FSplash;
+        CreateAllEmployee([splash](int loaded, int size) {
+            if (splash)
+                splash->OnLoadingEmp(loaded, size);
+        });
+    }
     MainScreen(msCards);
     Step(QStringLiteral("loadingMainForm"), QStringLiteral("加载主界面"));
     FMain = new TFrmMain;
@@ -170,6 +178,7 @@ void TStart::ShutDown()
     BreakFrmProcess();
 
     Step(QStringLiteral("DesDev"), QStringLiteral("卸载设备"));
+    FreeAllEmployee();
     FreeAllAccess();
     FreeAllControl();
     Step(QStringLiteral("DesUser"), QStringLiteral("卸载用户"));

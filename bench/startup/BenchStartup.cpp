@@ -17,6 +17,7 @@
 #include "UAllUser.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
+#include "UEmployee.h"
 #include "UFrmLogin.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
@@ -111,6 +112,7 @@ void ForgetAll()
 {
     FreeMainScreens();
     FreeFrmProcess();
+    FreeAllEmployee();
     FreeAllAccess();
     FreeAllControl();
     ResetUsersForTest();

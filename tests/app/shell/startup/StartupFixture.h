@@ -10,14 +10,15 @@
 #include "UAllUser.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
-#include "UMDDataCard.h"
-#include "UMDDataDiv.h"
+#include "UEmployee.h"
 #include "UFileDialogs.h"
 #include "UFrmLogin.h"
 #include "UFrmMainScreens.h"
 #include "UFrmProcess.h"
 #include "UICWrite.h"
 #include "ULocalDatabase.h"
+#include "UMDDataCard.h"
+#include "UMDDataDiv.h"
 #include "UStype.h"
 #include "UUserPower.h"
 #include "mock/RecordedMessages.h"
@@ -52,6 +53,7 @@ protected:
 
     static void ResetAll()
     {
+        FreeAllEmployee();
         FreeAllAccess();
         FreeAllControl();
         ResetUsersForTest();
