@@ -1,6 +1,8 @@
 // The start-up sequence: the connection loop with the settings window, the login, the
 // splash, the main window, and the shut-down after the close guard lets go.
 #include "StartupFixture.h"
+#include "UAccess.h"
+#include "UEmployee.h"
 #include "UFrmDataLink.h"
 #include "UFrmMain.h"
 #include "UFrmStart.h"
@@ -8,6 +10,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +27,30 @@ protected:
         RDBConfig cfg = GetDBLink().DBConif();
         cfg.AccessFile = QStringLiteral("missing.db");
         ASSERT_TRUE(GetDBLink().SaveConfig(cfg));
+    }
+
+    // Persons straight into the table, before the program connects.
+    void SeedPersons(int count)
+    {
+        const QString acs = MakeAcsString(RAcsData {});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+            db.setDatabaseName(Dir.File(QStringLiteral("OrvoData.db")));
+            ASSERT_TRUE(db.open());
+            for (int i = 1; i <= count; ++i) {
+                QSqlQuery q(db);
+                q.prepare(
+                    QStringLiteral("INSERT INTO TEmployee (EmployeeCode, EmployeeName, CardNo, AcsString) "
+                                   "VALUES (:c, :n, :card, :acs)"));
+                q.bindValue(QStringLiteral(":c"), QStringLiteral("E%1").arg(i));
+                q.bindValue(QStringLiteral(":n"), QStringLiteral("人员%1").arg(i));
+                q.bindValue(QStringLiteral(":card"), QString::number(1000 + i));
+                q.bindValue(QStringLiteral(":acs"), acs);
+                ASSERT_TRUE(q.exec());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("seed"));
     }
 
     TStart Start;
@@ -66,6 +93,7 @@ TEST_F(TStartTest, SettingsSavedInTheLoopConnectAndTheProgramStarts)
         return dlg.result();
     };
     LoginTyping(QStringLiteral("admin"), QString());
+    SeedPersons(2);
     ASSERT_TRUE(Start.Run());
     EXPECT_EQ(SettingsShown, 1);
     ASSERT_EQ(Msgs.Records.size(), 2);
@@ -78,6 +106,9 @@ TEST_F(TStartTest, SettingsSavedInTheLoopConnectAndTheProgramStarts)
     EXPECT_FALSE(Start.Splash()->isVisible());
     EXPECT_EQ(main->FieldStatusLogin->text(), QStringLiteral("admin"));
     EXPECT_TRUE(main->TimerStart->isActive());
+    EXPECT_EQ(AllEmployee().Count(), 2);
+    EXPECT_EQ(Start.Splash()->ProgressBarEmp->maximum(), 2); // driven by the personnel load
+    EXPECT_EQ(Start.Splash()->ProgressBarEmp->value(), 2);
 
     // Within the first second closing does nothing.
     main->close();
