@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -557,6 +558,7 @@ bool TFrmMain::HostScreen(TBBFrm *screen)
     if (screen->parentWidget() != PanelClient) {
         screen->setParent(PanelClient, Qt::Widget);
         FStack->addWidget(screen);
+        screen->installEventFilter(this);
     }
     FStack->setCurrentWidget(screen);
     screen->raise();
@@ -784,6 +786,15 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     if (FOnShutDown)
         FOnShutDown();
     event->accept();
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // A docked screen is a dialog underneath: Escape would hide it and leave the panel empty.
+    if (event->type() == QEvent::KeyPress && watched != this && watched->parent() == PanelClient
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        return true;
+    return TFrmBMain::eventFilter(watched, event);
 }
 
 void TFrmMain::reject()

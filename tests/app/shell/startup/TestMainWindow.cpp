@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +29,15 @@ public:
     int SetButtonCalls = 0;
 };
 
+// The system-card screen is a plain form, not a list screen.
+class TFakePlainScreen : public TBFrm {
+    Q_OBJECT
+
+public:
+    void SetButton() override { ++SetButtonCalls; }
+    int SetButtonCalls = 0;
+};
+
 } // namespace
 
 class TMainWindowTest : public TStartupFixture {
@@ -35,7 +45,9 @@ protected:
     void SetUp() override
     {
         TStartupFixture::SetUp();
-        SetMainScreenFactoryForTest([this](TMainScreen kind) {
+        SetMainScreenFactoryForTest([this](TMainScreen kind) -> TBBFrm * {
+            if (kind == msWriter)
+                return Plain = new TFakePlainScreen;
             auto *s = new TFakeScreen(kind);
             Created << s;
             return s;
@@ -55,6 +67,7 @@ protected:
 
     std::unique_ptr<TFrmMain> Main;
     QList<TFakeScreen *> Created;
+    TFakePlainScreen *Plain = nullptr;
     int ShutDowns = 0;
     bool NextLoginAnswer = false;
 };
@@ -84,6 +97,13 @@ TEST_F(TMainWindowTest, HostedScreensReportToTheStatusBarAndAreKept)
     EXPECT_EQ(Hosted(), control); // created once, then brought to the front
     EXPECT_EQ(Created.size(), 2);
     EXPECT_EQ(Main->FieldStatusviewNum->text(), QString::fromUtf8("数量：5"));
+
+    // A screen of another kind: no list screen in front, and Escape does not hide it.
+    ASSERT_TRUE(Main->ShowScreen(msWriter));
+    EXPECT_EQ(Main->HostedScreen(), Plain);
+    EXPECT_EQ(Main->NowFrmManager, nullptr);
+    QTest::keyClick(Plain, Qt::Key_Escape);
+    EXPECT_TRUE(Plain->isVisible());
 }
 
 TEST_F(TMainWindowTest, StartFormChoosesTheScreenInFrontAfterCardManagement)
@@ -93,8 +113,8 @@ TEST_F(TMainWindowTest, StartFormChoosesTheScreenInFrontAfterCardManagement)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
         Main->ShowStartScreen(c.first);
-        ASSERT_NE(Hosted(), nullptr);
-        EXPECT_EQ(Hosted()->Kind, c.second);
+        ASSERT_NE(Main->HostedScreen(), nullptr);
+        EXPECT_EQ(Main->HostedScreen(), ExistingMainScreen(c.second));
     }
 }
 
@@ -222,6 +242,8 @@ TEST_F(TMainWindowTest, UsbSearchFindsTheEncoderAndEveryFormRedrawsItsButtons)
     EXPECT_TRUE(ICWrite().BeUSB());
     for (TFakeScreen *s : Created)
         EXPECT_EQ(s->SetButtonCalls, 1);
+    ASSERT_NE(Plain, nullptr);
+    EXPECT_EQ(Plain->SetButtonCalls, 1);
     EXPECT_TRUE(Msgs.Records.isEmpty());
 }
 
