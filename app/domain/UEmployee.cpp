@@ -21,6 +21,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,66 @@ std::unique_ptr<TAllEmployee> &Instance()
 QString Lang(const char *key, const char *def)
 {
     return LangStr(QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// --- wall-clock moments ---------------------------------------------------------------------
+
+constexpr qint64 MsPerDay = 86400000;
+constexpr qint64 NoTime = TEmpSlot::NoTime;
+
+qint64 WallTime(QDate date, QTime time)
+{
+    if (!date.isValid() || !time.isValid())
+        return NoTime;
+    return date.toJulianDay() * MsPerDay + time.msecsSinceStartOfDay();
+}
+
+qint64 WallTime(const QDateTime &moment)
+{
+    return moment.isValid() ? WallTime(moment.date(), moment.time()) : NoTime;
+}
+
+QDateTime FromWallTime(qint64 t)
+{
+    if (t == NoTime)
+        return {};
+    const qint64 day = t >= 0 ? t / MsPerDay : (t - MsPerDay + 1) / MsPerDay;
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(t - day * MsPerDay)),
+                     Qt::LocalTime);
+}
+
+int Digits(QStringView s, qsizetype from, qsizetype count)
+{
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// A stored date-time as the same wall-clock moment DateTimeFromVariant gives, reading the
+// engines' usual text "yyyy-MM-dd HH:mm:ss[.zzz]" directly.
+qint64 WallTime(const QVariant &value)
+{
+    if (value.isNull())
+        return NoTime;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const QStringView s(text);
+        const bool plain = s.size() == 19 || (s.size() == 23 && s[19] == u'.');
+        if (plain && s[4] == u'-' && s[7] == u'-' && (s[10] == u' ' || s[10] == u'T') && s[13] == u':'
+            && s[16] == u':') {
+            const QDate date(Digits(s, 0, 4), Digits(s, 5, 2), Digits(s, 8, 2));
+            const int ms = s.size() == 23 ? Digits(s, 20, 3) : 0;
+            const QTime time(Digits(s, 11, 2), Digits(s, 14, 2), Digits(s, 17, 2), ms);
+            if (date.isValid() && time.isValid() && ms >= 0)
+                return WallTime(date, time);
+        }
+    }
+    return WallTime(DateTimeFromVariant(value));
 }
 
 // --- packed texts --------------------------------------------------------------------------
@@ -99,10 +160,10 @@ REmpData Expand(const TEmpSlot &s)
     e.isBlackCard = s.Flags & FlagBlack;
     e.Deleted = s.Flags & FlagDeleted;
     e.Leave = s.Flags & FlagLeave;
-    e.Birthday = s.Birthday;
-    e.RegDate = s.RegDate;
-    e.LeaveDate = s.LeaveDate;
-    e.TimeStamp = s.TimeStamp;
+    e.Birthday = FromWallTime(s.Birthday);
+    e.RegDate = FromWallTime(s.RegDate);
+    e.LeaveDate = FromWallTime(s.LeaveDate);
+    e.TimeStamp = FromWallTime(s.TimeStamp);
     e.JobID = s.JobID;
     e.DeptID = s.DeptID;
     e.AccessID = s.AccessID;
@@ -168,10 +229,10 @@ TEmpSlot ReadSlot(const TDataSet &ds, const TEmpColumns &c, QString &acs)
     s.Flags = (ds.Bool(c.enable) ? FlagEnable : 0) | (ds.Bool(c.sex) ? FlagSex : 0)
         | (ds.Bool(c.black) ? FlagBlack : 0) | (ds.Bool(c.deleted) ? FlagDeleted : 0)
         | (ds.Bool(c.leave) ? FlagLeave : 0);
-    s.Birthday = ds.DateTime(c.birthday);
-    s.RegDate = ds.DateTime(c.reg);
-    s.LeaveDate = ds.DateTime(c.leaveDate);
-    s.TimeStamp = ds.DateTime(c.timeStamp);
+    s.Birthday = WallTime(ds.Value(c.birthday));
+    s.RegDate = WallTime(ds.Value(c.reg));
+    s.LeaveDate = WallTime(ds.Value(c.leaveDate));
+    s.TimeStamp = WallTime(ds.Value(c.timeStamp));
     s.JobID = ds.Int(c.job);
     s.DeptID = ds.Int(c.dept);
     s.AccessID = ds.Int(c.access);
@@ -392,10 +453,10 @@ void TAllEmployee::Store(int slot, const REmployee &e)
     s.EmployeeID = e.EmployeeID;
     s.Flags = (e.EmpEnable ? FlagEnable : 0) | (e.Sex ? FlagSex : 0) | (e.isBlackCard ? FlagBlack : 0)
         | (e.Deleted ? FlagDeleted : 0) | (e.Leave ? FlagLeave : 0);
-    s.Birthday = e.Birthday;
-    s.RegDate = e.RegDate;
-    s.LeaveDate = e.LeaveDate;
-    s.TimeStamp = e.TimeStamp;
+    s.Birthday = WallTime(e.Birthday);
+    s.RegDate = WallTime(e.RegDate);
+    s.LeaveDate = WallTime(e.LeaveDate);
+    s.TimeStamp = WallTime(e.TimeStamp);
     s.JobID = e.JobID;
     s.DeptID = e.DeptID;
     s.AccessID = e.AccessID;

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -129,7 +130,13 @@ public:
     struct TEmpSlot {
         QString Text; // the texts in TEmpText order, each followed by a NUL
         std::shared_ptr<const RAcsShared> Acs; // shared by equal access strings
-        QDateTime Birthday, RegDate, LeaveDate, TimeStamp;
+        // Wall-clock moments as Julian day * 86400000 + milliseconds of the day, so that
+        // loading never converts a local time (see WallTime in the .cpp).
+        static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+        qint64 Birthday = NoTime;
+        qint64 RegDate = NoTime;
+        qint64 LeaveDate = NoTime;
+        qint64 TimeStamp = NoTime;
         qint32 index = 0;
         qint32 EmployeeID = 0;
         qint32 JobID = 0;

@@ -8,6 +8,7 @@
 // 2. Successive EditEmpCardAcs calls, one person each; on SQLite also under other journal
 //    and sync settings, to show what the chosen one costs.
 
+#include "BenchSite.h"
 #include "UClock.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
@@ -47,85 +48,15 @@ void Fail(const QString &why)
     std::exit(1);
 }
 
-QByteArray Photo(quint32 seed)
-{
-    QByteArray b(PhotoBytes, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < PhotoBytes; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    b[0] = char(0xFF);
-    b[1] = char(0xD8);
-    return b;
-}
-
-// Fills TEmployee in one transaction with prepared inserts (generation is not measured).
 void Generate()
 {
-    QSqlDatabase db = DataSystem().Connection();
-    if (!db.transaction())
-        Fail(db.lastError().text());
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral(
-            "insert into TEmployee (EmployeeCode, EmployeeName, CardNo, PIN, EmpEnable, Sex, Birthday, "
-            "PersonCode, "
-            "Home, Phone, Email, Car, JobID, DeptID, RegDate, EndDate, ACCESSID, AcsString, isBlackCard, "
-            "Deleted, "
-            "Note1, Note2, Note3, Note4, TimeStamp, Photo) values (:c, :n, :card, 7395, :t, :sex, :b, :pc, "
-            ":h, :ph, "
-            ":e, :car, 1, 2, :r, :end, 1, :acs, :f, :f, 'n1', 'n2', 'n3', 'n4', :ts, :photo)")))
-        Fail(q.lastError().text());
-    const TSqlDialect &d = DataSystem().Dialect();
-    const QDateTime birth(QDate(1980, 5, 6), QTime(0, 0), Qt::LocalTime);
-    const QDateTime reg(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
-    const QString acs = QString(264, QLatin1Char('0'));
-    for (int i = 1; i <= Persons; ++i) {
-        q.bindValue(QStringLiteral(":c"), QStringLiteral("E%1").arg(i, 6, 10, QLatin1Char('0')));
-        q.bindValue(QStringLiteral(":n"), QStringLiteral("人员%1").arg(i));
-        q.bindValue(QStringLiteral(":card"), QString::number(1000000 + i));
-        q.bindValue(QStringLiteral(":t"), true);
-        q.bindValue(QStringLiteral(":sex"), (i & 1) != 0);
-        q.bindValue(QStringLiteral(":b"), d.Bind(birth.addDays(i % 9000)));
-        q.bindValue(QStringLiteral(":pc"), QStringLiteral("1101051980%1").arg(i, 8, 10, QLatin1Char('0')));
-        q.bindValue(QStringLiteral(":h"), QStringLiteral("北京市海淀区某路%1号").arg(i));
-        q.bindValue(QStringLiteral(":ph"), QStringLiteral("010-%1").arg(i));
-        q.bindValue(QStringLiteral(":e"), QStringLiteral("p%1@site.example").arg(i));
-        q.bindValue(QStringLiteral(":car"), QStringLiteral("京A%1").arg(i));
-        q.bindValue(QStringLiteral(":r"), d.Bind(reg));
-        q.bindValue(QStringLiteral(":end"), d.Bind(reg.addYears(10)));
-        q.bindValue(QStringLiteral(":acs"), acs);
-        q.bindValue(QStringLiteral(":f"), false);
-        q.bindValue(QStringLiteral(":ts"), d.Bind(reg));
-        q.bindValue(QStringLiteral(":photo"), Photo(quint32(i)));
-        if (!q.exec())
-            Fail(q.lastError().text());
-    }
-    q.clear();
-    if (!db.commit())
-        Fail(db.lastError().text());
+    BenchGenerateSite(Persons, PhotoBytes, Fail);
 }
 
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Every column of every row, as QVariant: the work both readers share.
-template<class Next, class Value> qint64 ReadAll(int columns, Next next, Value value)
-{
-    qint64 rows = 0;
-    while (next()) {
-        for (int c = 0; c < columns; ++c) {
-            const QVariant v = value(c);
-            (void)v;
-        }
-        ++rows;
-    }
-    return rows;
 }
 
 void BenchRead(const char *engine)
@@ -139,7 +70,7 @@ void BenchRead(const char *engine)
         if (!ds)
             Fail(QStringLiteral("GetEmpDataSet failed"));
         const int columns = ds->FieldCount();
-        const qint64 rows = ReadAll(
+        const qint64 rows = BenchReadAll(
             columns, [&] { return ds->Next(); }, [&](int c) { return ds->Value(c); });
         ds.reset();
         module.push_back(t.nsecsElapsed() / 1e6);
@@ -147,14 +78,7 @@ void BenchRead(const char *engine)
             Fail(QStringLiteral("read %1 rows").arg(rows));
 
         t.restart();
-        QSqlQuery q(DataSystem().Connection());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select ") + TMDCard::ListColumns()
-                    + QStringLiteral(" from TEmployee order by EmployeeID")))
-            Fail(q.lastError().text());
-        ReadAll(
-            columns, [&] { return q.next(); }, [&](int c) { return q.value(c); });
-        q.clear();
+        BenchPlainRead(Fail);
         plain.push_back(t.nsecsElapsed() / 1e6);
     }
     const double m = Median(module), p = Median(plain);

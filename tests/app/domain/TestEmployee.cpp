@@ -146,6 +146,25 @@ TEST_P(TEmployeeTest, LoadsEveryIdentityIntoItsSlot)
     EXPECT_EQ(emps.ShowInVTVX(QString(), false), Ids({1, 6}));
 }
 
+TEST_P(TEmployeeTest, StoredTimesReadInEveryForm)
+{
+    InsertThree();
+    Sql(QStringLiteral("update TEmployee set Birthday = '2001-02-03', RegDate = '2001-02-03 04:05:06.789', "
+                       "LeaveDate = null, TimeStamp = '1999-12-31 23:59:59' where EmployeeID = 1"));
+    const REmployee e = AllEmployee().GeREmpDataByID(1).Emp;
+    EXPECT_EQ(e.Birthday, At(2001, 2, 3));
+    EXPECT_EQ(e.RegDate, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789), Qt::LocalTime));
+    EXPECT_FALSE(e.LeaveDate.isValid());
+    EXPECT_EQ(e.TimeStamp, At(1999, 12, 31, 23, 59, 59));
+    // A change keeps them as they were.
+    REmpData copy = AllEmployee().GeREmpDataByID(1);
+    ASSERT_TRUE(AllEmployee().SetBlack(copy, true));
+    const REmployee after = AllEmployee().GeREmpDataByID(1).Emp;
+    EXPECT_EQ(after.RegDate, e.RegDate);
+    EXPECT_FALSE(after.LeaveDate.isValid());
+    EXPECT_EQ(after.TimeStamp, Clock);
+}
+
 TEST_P(TEmployeeTest, EmptyTableGivesAnEmptyList)
 {
     EXPECT_EQ(AllEmployee().Count(), 0);
