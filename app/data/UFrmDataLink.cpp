@@ -60,9 +60,6 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("数据库配置"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    const QString title = Config().Software().SoftwareName;
-    if (!title.isEmpty())
-        setWindowTitle(title);
 
     QWidget *client = ClientArea();
     auto *box = new QVBoxLayout(client);
@@ -153,6 +150,15 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     UpdatePanels();
     UpdateAuthControls();
     setMinimumWidth(480);
+}
+
+void TFrmDataLink::loadLanguage()
+{
+    TBFrmEdit::loadLanguage();
+    // The program's title replaces the designed caption.
+    const QString title = Config().Software().SoftwareName;
+    if (!title.isEmpty())
+        setWindowTitle(title);
 }
 
 void TFrmDataLink::loadStype()

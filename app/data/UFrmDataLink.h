@@ -52,6 +52,7 @@ public:
     void FileClick();
     void GetNameClick();
 
+    void loadLanguage() override;
     void loadStype() override;
 
 protected:

@@ -39,7 +39,6 @@ TFrmLogin::TFrmLogin(QWidget *parent)
     : TBFrmEdit(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(Config().Software().SoftwareName);
 
     QWidget *client = ClientArea();
     auto *box = new QVBoxLayout(client);

@@ -202,7 +202,6 @@ TFrmMain::TFrmMain(QWidget *parent)
     : TFrmBMain(parent)
 {
     setWindowFlags(Qt::Window);
-    setWindowTitle(Config().Software().SoftwareName);
     setSizeGripEnabled(false);
 
     auto *box = new QVBoxLayout(this);

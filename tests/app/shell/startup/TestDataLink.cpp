@@ -1,6 +1,7 @@
 // The connection-settings dialog: validation, saving with and without the right DBCfg, the
 // test connection on its own connection, and the controls following the configuration.
 #include "StartupFixture.h"
+#include "UAllLanguage.h"
 #include "UFrmDataLink.h"
 #include "UStypeControls.h"
 
@@ -90,8 +91,12 @@ TEST_F(TDataLinkTest, ShowingLoadsTheSavedConfigurationAndItsPanel)
     cfg.SQLPassword = QStringLiteral("s3cret");
     ASSERT_TRUE(GetDBLink().SaveConfig(cfg));
 
+    WriteFile(QStringLiteral("Config.ini"), "[CLIENT]\nSoftwareName=Site A\n");
     TFrmDataLink dlg;
     dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Site A")); // the designed caption stays in the file
+    EXPECT_EQ(CaptionLang().ReadStr(QStringLiteral("TFrmDataLink"), QStringLiteral("Caption")),
+              QString::fromUtf8("数据库配置"));
     EXPECT_TRUE(dlg.RadioButton3->isChecked());
     EXPECT_FALSE(dlg.PanelAccess->isVisible());
     EXPECT_TRUE(dlg.PanelSQL->isVisible());
