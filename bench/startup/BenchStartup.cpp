@@ -8,7 +8,7 @@
 // main window. The first run includes creating the QApplication; the later runs start from
 // an application that is already there, each with every registry built anew.
 
-#include "UAccess.h"
+#include "BenchSite.h"
 #include "UAllAccess.h"
 #include "UAllConfig.h"
 #include "UAllControl.h"
@@ -56,54 +56,15 @@ int Runs = 3;
     std::exit(1);
 }
 
-// TEmployee rows in one transaction (not measured).
+// The shared generated site (not measured).
 void Generate(const QString &dbFile)
 {
     const TResult<bool> created = CreateLocalDatabase(dbFile);
     if (!created)
         Fail(created.error());
-    QSqlDatabase db = DataSystem().Connection();
-    if (!DataSystem().EnsureOpen() || !db.transaction())
+    if (!DataSystem().EnsureOpen())
         Fail(QStringLiteral("cannot open the generated database"));
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral(
-            "insert into TEmployee (EmployeeCode, EmployeeName, CardNo, EmpEnable, Sex, Birthday, "
-            "PersonCode, "
-            "Home, Phone, Email, Car, JobID, DeptID, RegDate, EndDate, ACCESSID, AcsString, isBlackCard, "
-            "Deleted, Note1, TimeStamp, Photo) values (:c, :n, :card, 1, :sex, :b, :pc, :h, :ph, :e, :car, "
-            "1, "
-            "2, :r, :end, :aid, :acs, 0, 0, 'n1', :ts, :photo)")))
-        Fail(q.lastError().text());
-    const TSqlDialect &d = DataSystem().Dialect();
-    const QDateTime birth(QDate(1980, 5, 6), QTime(0, 0), Qt::LocalTime);
-    const QDateTime reg(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
-    RAcsData acsData;
-    const QString acs = MakeAcsString(acsData);
-    const QByteArray photo = PhotoBytes > 0 ? QByteArray(PhotoBytes, '\x5a') : QByteArray();
-    for (int i = 1; i <= Persons; ++i) {
-        q.bindValue(QStringLiteral(":c"), QStringLiteral("E%1").arg(i, 6, 10, QLatin1Char('0')));
-        q.bindValue(QStringLiteral(":n"), QStringLiteral("人员%1").arg(i));
-        q.bindValue(QStringLiteral(":card"), QString::number(1000000 + i));
-        q.bindValue(QStringLiteral(":sex"), (i & 1) != 0);
-        q.bindValue(QStringLiteral(":b"), d.Bind(birth.addDays(i % 9000)));
-        q.bindValue(QStringLiteral(":pc"), QStringLiteral("1101051980%1").arg(i, 8, 10, QLatin1Char('0')));
-        q.bindValue(QStringLiteral(":h"), QStringLiteral("北京市海淀区某路%1号").arg(i));
-        q.bindValue(QStringLiteral(":ph"), QStringLiteral("010-%1").arg(i));
-        q.bindValue(QStringLiteral(":e"), QStringLiteral("p%1@site.example").arg(i));
-        q.bindValue(QStringLiteral(":car"), QStringLiteral("京A%1").arg(i));
-        q.bindValue(QStringLiteral(":r"), d.Bind(reg));
-        q.bindValue(QStringLiteral(":end"), d.Bind(reg.addYears(10)));
-        q.bindValue(QStringLiteral(":aid"), i % 3 == 0 ? 1 : 0);
-        q.bindValue(QStringLiteral(":acs"), acs);
-        q.bindValue(QStringLiteral(":ts"), d.Bind(reg));
-        q.bindValue(QStringLiteral(":photo"),
-                    photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(photo));
-        if (!q.exec())
-            Fail(q.lastError().text());
-    }
-    q.clear();
-    if (!db.commit())
-        Fail(db.lastError().text());
+    BenchGenerateSite(Persons, PhotoBytes, [](const QString &why) { Fail(why); });
     DataSystem().CloseConnection();
 }
 
