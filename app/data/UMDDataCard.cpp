@@ -80,8 +80,15 @@ TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDelete
                   {Id("Deleted"), AData.Deleted},
                   {Id("EmployeeID"), AData.EmployeeID}};
     if (onlyIfDeleted) {
-        // Taking over a deleted row: only while it is still free, so that two
-        // workstations adding at once never write the same row.
+        // Taking over a deleted row: the new person must not inherit the former holder's
+        // photo, permission or job, so those columns are written as a new row would have them.
+        sql.replace(QStringLiteral(" where EmployeeID"),
+                    QStringLiteral(", JobID = :JobID, DeptID = :DeptID, AcsString = NULL, Photo = NULL"
+                                   " where EmployeeID"));
+        binds.append({Id("JobID"), AData.JobID});
+        binds.append({Id("DeptID"), AData.DeptID});
+        // Only while the row is still free, so that two workstations adding at once never
+        // write the same row.
         sql += QStringLiteral(" and Deleted = :WasDeleted");
         binds.append({Id("WasDeleted"), true});
     }

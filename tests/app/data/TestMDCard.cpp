@@ -163,10 +163,10 @@ TEST_P(TMDCardTest, DeletionBlanksTheRowAndTheNextPersonTakesItOver)
     EXPECT_EQ(one->String(one->FieldIndex(QStringLiteral("EmployeeName"))), QStringLiteral("王五"));
     EXPECT_FALSE(one->Bool(one->FieldIndex(QStringLiteral("Deleted"))));
     EXPECT_EQ(one->Int(one->FieldIndex(QStringLiteral("PIN"))), 7395);
-    // What a full edit does not write stays the deleted person's until written again.
-    EXPECT_EQ(one->Int(one->FieldIndex(QStringLiteral("JobID"))), 3);
-    EXPECT_EQ(one->String(one->FieldIndex(QStringLiteral("AcsString"))), QStringLiteral("OLDACS"));
-    EXPECT_EQ(one->Bytes(one->FieldIndex(QStringLiteral("Photo"))), Jpeg(300, 1));
+    // The new holder inherits nothing personal of the deleted one: no photo, no permission.
+    EXPECT_EQ(one->Int(one->FieldIndex(QStringLiteral("JobID"))), 77);
+    EXPECT_TRUE(one->IsNull(one->FieldIndex(QStringLiteral("AcsString"))));
+    EXPECT_TRUE(one->IsNull(one->FieldIndex(QStringLiteral("Photo"))));
     EXPECT_EQ(Count(QStringLiteral("TEmployee")), 2);
 
     // No deleted row left: a new row.
