@@ -10,6 +10,7 @@
 #include "UFormPower.h"
 #include "UFrmDataLink.h"
 #include "UFrmStart.h"
+#include "UFrmWriter.h"
 #include "UICWrite.h"
 #include "UListTree.h"
 #include "UMessages.h"
@@ -268,6 +269,8 @@ TFrmMain::~TFrmMain()
                 m->fOnshowResult = nullptr;
                 m->FOnShowCurSelVTV = nullptr;
             }
+            if (auto *w = qobject_cast<TFrmWriter *>(f))
+                w->fOnshowResult = nullptr;
             f->FOnShowMessage = nullptr;
             f->FOnShowMessage2 = nullptr;
         }
@@ -553,6 +556,13 @@ bool TFrmMain::HostScreen(TBBFrm *screen)
                 self->ShowSelText(t);
         };
         m->RepainNumShow();
+    }
+    // The system-card screen has no list but reports its outcomes the same way.
+    if (auto *w = qobject_cast<TFrmWriter *>(screen)) {
+        w->fOnshowResult = [self](bool r) {
+            if (self)
+                self->Showresult(r);
+        };
     }
     if (screen->parentWidget() != PanelClient) {
         screen->setParent(PanelClient, Qt::Widget);

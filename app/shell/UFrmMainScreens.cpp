@@ -1,12 +1,15 @@
 #include "UFrmMainScreens.h"
 
 #include "UBBFrm.h"
+#include "UFrmAccess.h"
+#include "UFrmControl.h"
+#include "UFrmWriter.h"
 
 #include <QPointer>
 
 #include <array>
 
-// Screens and dialogs of later steps are added here: one case in each function below.
+// Screens and dialogs not built yet answer "not built": add one case in each function below.
 
 namespace {
 
@@ -28,8 +31,11 @@ TBBFrm *CreateScreen(TMainScreen which)
         return TestFactory()(which);
     switch (which) {
     case msWriter:
+        return new TFrmWriter;
     case msControl:
+        return new TFrmControl;
     case msAccess:
+        return new TFrmAccess;
     case msCards:
     case msBlack:
     case msLog:
@@ -50,6 +56,7 @@ bool MainScreenBuilt(TMainScreen which)
     case msWriter:
     case msControl:
     case msAccess:
+        return true;
     case msCards:
     case msBlack:
     case msLog:

@@ -1,9 +1,7 @@
 # Fuzz targets of the shell core: the INI reader and the date-time text.
-if(TARGET lumora_core)
-  foreach(part ini datetime)
-    lumora_add_fuzzer(fuzz_core_${part}
-      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_core_${part}.cpp
-      LIBS lumora_core
-      CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_core_${part})
-  endforeach()
-endif()
+foreach(part ini datetime)
+  lumora_add_fuzzer(fuzz_core_${part}
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_core_${part}.cpp
+    LIBS lumora_core
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_core_${part})
+endforeach()

@@ -1,9 +1,7 @@
 # Fuzz targets of idcard: the BMP reader (with the JPEG step) and the base-message decoding.
-if(TARGET vantid_core)
-  foreach(part bmp message)
-    lumora_add_fuzzer(fuzz_vantid_${part}
-      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_vantid_${part}.cpp
-      LIBS vantid_core
-      CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_vantid_${part})
-  endforeach()
-endif()
+foreach(part bmp message)
+  lumora_add_fuzzer(fuzz_vantid_${part}
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_vantid_${part}.cpp
+    LIBS vantid_core
+    CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/fuzz_vantid_${part})
+endforeach()

@@ -4,6 +4,8 @@
 #include "StartupFixture.h"
 #include "UBFrmManager.h"
 #include "UFrmMain.h"
+#include "UFrmMainScreens.h"
+#include "UFrmWriter.h"
 #include "UStypeControls.h"
 
 #include <QAction>
@@ -122,15 +124,28 @@ TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
 {
     SetMainScreenFactoryForTest({});
     Main->UpdateStatus();
-    for (QAction *a : {Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Cards,
-                       Main->Action_Black, Main->Action_Log, Main->Action_User, Main->Action_ChangePassword,
-                       Main->Action_Option, Main->Action_DBMng, Main->Action_UIStyle, Main->Action_ToolBar})
+    for (QAction *a : {Main->Action_Cards, Main->Action_Black, Main->Action_Log, Main->Action_User,
+                       Main->Action_ChangePassword, Main->Action_Option, Main->Action_DBMng,
+                       Main->Action_UIStyle, Main->Action_ToolBar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a :
-         {Main->Action_Database, Main->Action_USB, Main->Action_About, Main->Action_Exit, Main->Action_Lock})
+    for (QAction *a : {Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Database,
+                       Main->Action_USB, Main->Action_About, Main->Action_Exit, Main->Action_Lock})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(Main->ShowScreen(msCards));
     EXPECT_TRUE(Msgs.Records.isEmpty());
+}
+
+TEST_F(TMainWindowTest, TheBuiltScreensAreHostedAndTheSystemCardsReportTheirResult)
+{
+    SetMainScreenFactoryForTest({});
+    for (TMainScreen which : {msControl, msAccess, msWriter})
+        EXPECT_TRUE(Main->ShowScreen(which)) << which;
+    auto *writer = qobject_cast<TFrmWriter *>(ExistingMainScreen(msWriter));
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(bool(writer->fOnshowResult));
+    writer->showResult(true);
+    EXPECT_TRUE(Main->PanelResult->Text().endsWith(QString::fromUtf8("操作成功！")));
+    FreeMainScreens();
 }
 
 TEST_F(TMainWindowTest, LockRefusesCommandsUntilALoginUnlocks)
