@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Lumora under Xvfb on a fresh program folder (new local database, the encoder
 # simulator preloaded, automatic login after a short countdown) and saves screenshots of
-# the login window and the main window.
+# the login window and the main window, then of every screen and dialog built so far
+# (tools/screens-demo.sh).
 #
 #   tools/screenshots.sh [output folder]      (default: screenshots/ in the source tree)
 #
@@ -12,7 +13,7 @@ build=${BUILD:-$root/build}
 out=$(mkdir -p "${1:-$root/screenshots}" && cd "${1:-$root/screenshots}" && pwd)
 bin=$build/bin
 for f in lumora lumora-initdb libEncodra.so libEncodraSim.so; do
-  [ -e "$bin/$f" ] || { echo "screenshots.sh: $bin/$f is missing; build the targets lumora, lumora-initdb and EncodraSim" >&2; exit 1; }
+  [ -e "$bin/$f" ] || { echo "screenshots.sh: $bin/$f is missing; build the default preset" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -44,3 +45,4 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   wait "$pid" 2>/dev/null || true
 '
 echo "screenshots in $out: login.png main.png"
+"$root/tools/screens-demo.sh" "$out"
