@@ -3,6 +3,8 @@
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
 #include "UFrmControl.h"
+#include "UFrmMain.h"
+#include "UFrmUser.h"
 #include "UFrmWriter.h"
 
 #include <QPointer>
@@ -94,6 +96,7 @@ bool MainDialogBuilt(TMainDialog which)
 {
     switch (which) {
     case mdChangePassword:
+        return true;
     case mdOption:
     case mdDBMng:
     case mdUIStyle:
@@ -106,9 +109,9 @@ bool MainDialogBuilt(TMainDialog which)
 
 bool RunMainDialog(TMainDialog which, TFrmMain *main)
 {
-    Q_UNUSED(main);
     switch (which) {
     case mdChangePassword:
+        return ShowEditPasswordDialog(main);
     case mdOption:
     case mdDBMng:
     case mdUIStyle:

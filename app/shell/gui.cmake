@@ -39,3 +39,6 @@ target_sources(lumora_gui PRIVATE
 )
 target_include_directories(lumora_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/data)
 target_link_libraries(lumora_gui PUBLIC lumora_data lumora_card Qt6::Network)
+
+# The operator dialogs: one user, and the logged-in user's password.
+target_sources(lumora_gui PRIVATE shell/UFrmUser.cpp shell/UFrmUser.h)

@@ -1,0 +1,231 @@
+#include "UFrmUser.h"
+
+#include "UAllLanguage.h"
+#include "UAllUser.h"
+#include "UMessages.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShowEvent>
+
+namespace {
+
+QLineEdit *NewPasswordEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(8);
+    edit->setEchoMode(QLineEdit::Password);
+    // The style's own mask character varies; operators know the star.
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    return edit;
+}
+
+void Follow(TUser *copy, const TUser &edited)
+{
+    if (!copy || copy == &edited || copy->Data().UserID != edited.Data().UserID)
+        return;
+    RUser record = copy->Data();
+    record.UserCode = edited.Data().UserCode;
+    record.UserName = edited.Data().UserName;
+    record.PassWord.clear(); // a hash read earlier may be stale; empty keeps what is stored
+    copy->SetData(record);
+}
+
+// The logged-in user and the user list hold separate copies of one operator: after a change
+// through one the other follows, so log entries and the status bar carry the stored code and
+// name.
+void FollowEdit(const TUser &edited)
+{
+    TUser *self = LoginUser();
+    if (!self)
+        return;
+    Follow(self, edited);
+    if (TAllUser *list = self->Owner())
+        Follow(list->GetUser(edited.Data().UserID), edited);
+    if (self->Data().UserID == edited.Data().UserID)
+        DataSystem().SetLogUserName(self->Data().UserName);
+}
+
+QPointer<TFrmEditPassword> &PasswordDialog()
+{
+    static QPointer<TFrmEditPassword> dialog;
+    return dialog;
+}
+
+std::function<int(TFrmEditPassword &)> &PasswordTestExec()
+{
+    static std::function<int(TFrmEditPassword &)> exec;
+    return exec;
+}
+
+} // namespace
+
+// --- TFrmEditUser --------------------------------------------------------------------------
+
+TFrmEditUser::TFrmEditUser(QWidget *parent)
+    : TBFrmEdit(parent)
+{
+    setWindowTitle(QStringLiteral("新增用户"));
+    auto *form = new QFormLayout(ClientArea());
+    form->setContentsMargins(20, 16, 20, 16);
+    form->setVerticalSpacing(10);
+
+    Label_UserCode = new QLabel(QStringLiteral("用户："), ClientArea());
+    Label_UserCode->setObjectName(QStringLiteral("Label_UserCode"));
+    Edit_UserCode = new QLineEdit(ClientArea());
+    Edit_UserCode->setObjectName(QStringLiteral("Edit_UserCode"));
+    Edit_UserCode->setMaxLength(10);
+    Label_Name = new QLabel(QStringLiteral("姓名："), ClientArea());
+    Label_Name->setObjectName(QStringLiteral("Label_Name"));
+    Edit_Name = new QLineEdit(ClientArea());
+    Edit_Name->setObjectName(QStringLiteral("Edit_Name"));
+    Edit_Name->setMaxLength(20);
+    Label_Password = new QLabel(QStringLiteral("密码："), ClientArea());
+    Label_Password->setObjectName(QStringLiteral("Label_Password"));
+    Edit_Password = NewPasswordEdit(QStringLiteral("Edit_Password"), ClientArea());
+    Label_RPassword = new QLabel(QStringLiteral("重复密码："), ClientArea());
+    Label_RPassword->setObjectName(QStringLiteral("Label_RPassword"));
+    Edit_RPassword = NewPasswordEdit(QStringLiteral("Edit_RPassword"), ClientArea());
+
+    form->addRow(Label_UserCode, Edit_UserCode);
+    form->addRow(Label_Name, Edit_Name);
+    form->addRow(Label_Password, Edit_Password);
+    form->addRow(Label_RPassword, Edit_RPassword);
+    resize(340, 240);
+}
+
+void TFrmEditUser::showEvent(QShowEvent *event)
+{
+    TBFrmEdit::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmEditUser::FormShow()
+{
+    Edit_UserCode->clear();
+    Edit_Name->clear();
+    Edit_Password->clear();
+    Edit_RPassword->clear();
+    setWindowTitle(LangStr(QStringLiteral("NewUser"), QStringLiteral("新增用户")));
+    if (User) {
+        setWindowTitle(LangStr(QStringLiteral("EditUserA"), QStringLiteral("修改用户")));
+        Edit_UserCode->setText(User->Data().UserCode);
+        Edit_Name->setText(User->Data().UserName);
+    }
+    Edit_UserCode->setFocus();
+}
+
+void TFrmEditUser::OKClick()
+{
+    TBFrmEdit::OKClick();
+    RUser record = User ? User->Data() : RUser {};
+    record.UserCode = Edit_UserCode->text().trimmed();
+    record.UserName = Edit_Name->text();
+    record.PassWord = Edit_Password->text();
+    if (record.UserCode.isEmpty()) {
+        Messages().Error(LangStr(QStringLiteral("UserCodeisNul"), QStringLiteral("帐号不能为空!")));
+        return;
+    }
+    if (Edit_RPassword->text() != Edit_Password->text()) {
+        Messages().Error(LangStr(QStringLiteral("UserPINRepeatErr"), QStringLiteral("密码重复错误!")));
+        return;
+    }
+    // For an existing user an empty password keeps the stored one, so there is nothing to warn of.
+    if (Edit_RPassword->text().isEmpty() && !User)
+        Messages().Error(LangStr(QStringLiteral("UserHasNoPin"), QStringLiteral("没有密码!")));
+
+    // A refusal (a code another user has, a database error already in the log) keeps the
+    // dialog open for a correction.
+    if (User) {
+        if (!User->EdiTUser(record))
+            return;
+        FollowEdit(*User);
+    } else {
+        TAllUser &users = AllUser();
+        if (!users.AddUser(record))
+            return;
+        User = users.NewObject();
+    }
+    accept();
+}
+
+// --- TFrmEditPassword ----------------------------------------------------------------------
+
+TFrmEditPassword::TFrmEditPassword(QWidget *parent)
+    : TFrmEditUser(parent)
+{
+    setWindowTitle(QStringLiteral("修改密码"));
+    Edit_UserCode->setReadOnly(true);
+    Edit_Name->setReadOnly(true);
+}
+
+void TFrmEditPassword::FormShow()
+{
+    TFrmEditUser::FormShow();
+    setWindowTitle(LangStr(QStringLiteral("EditUserA"), QStringLiteral("修改用户")));
+    Edit_Password->setFocus();
+}
+
+void TFrmEditPassword::OKClick()
+{
+    TBFrmEdit::OKClick();
+    RUser record = User ? User->Data() : RUser {};
+    record.PassWord = Edit_Password->text();
+    if (record.UserCode.isEmpty()) {
+        Messages().Error(LangStr(QStringLiteral("CodeisNul"), QStringLiteral("帐号不能为空!")));
+        return;
+    }
+    if (Edit_RPassword->text() != Edit_Password->text()) {
+        Messages().Error(LangStr(QStringLiteral("CoderepeatErr"), QStringLiteral("密码重复错误!")));
+        return;
+    }
+    // Both edits empty keep the stored password: no "没有密码!" here, the user keeps one.
+    if (!User || !User->EdiTUser(record))
+        return;
+    FollowEdit(*User);
+    accept();
+}
+
+// --- the main window's dialog ---------------------------------------------------------------
+
+bool ShowEditPasswordDialog(QWidget *parent)
+{
+    QPointer<TFrmEditPassword> &dialog = PasswordDialog();
+    if (dialog && dialog->parentWidget() != parent)
+        delete dialog.data();
+    if (!dialog)
+        dialog = new TFrmEditPassword(parent);
+    dialog->User = LoginUser();
+    int result = QDialog::Rejected;
+    if (PasswordTestExec()) {
+        dialog->InitForm();
+        dialog->show();
+        result = PasswordTestExec()(*dialog);
+        if (dialog)
+            dialog->hide();
+    } else {
+        result = dialog->exec();
+    }
+    if (dialog)
+        dialog->User = nullptr; // the logged-in user may change before the next showing
+    return result == QDialog::Accepted;
+}
+
+TFrmEditPassword *ExistingFrmEditPassword()
+{
+    return PasswordDialog().data();
+}
+
+void FreeFrmEditPassword()
+{
+    delete PasswordDialog().data();
+}
+
+void SetEditPasswordExecForTest(std::function<int(TFrmEditPassword &)> exec)
+{
+    PasswordTestExec() = std::move(exec);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The operator dialogs: add or edit one user, and the logged-in user's own password.
+//
+// A stored password is never shown: the password edits start empty every time, and an empty
+// password for an existing user keeps the stored one. A new user may be created without a
+// password (after the notice "没有密码!").
+
+#include "UBFrmEdit.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class TUser;
+
+class TFrmEditUser : public TBFrmEdit {
+    Q_OBJECT
+
+public:
+    explicit TFrmEditUser(QWidget *parent = nullptr);
+
+    // The user being edited; nullptr adds a new one, which becomes User once it is stored.
+    TUser *User = nullptr;
+
+    QLabel *Label_UserCode;
+    QLineEdit *Edit_UserCode;
+    QLabel *Label_Name;
+    QLineEdit *Edit_Name;
+    QLabel *Label_Password;
+    QLineEdit *Edit_Password;
+    QLabel *Label_RPassword;
+    QLineEdit *Edit_RPassword;
+
+    // Fills the controls from User (the showing step; also run by showEvent).
+    virtual void FormShow();
+
+protected slots:
+    void OKClick() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// The logged-in user's password: code and name shown read-only, the two password edits.
+class TFrmEditPassword : public TFrmEditUser {
+    Q_OBJECT
+
+public:
+    explicit TFrmEditPassword(QWidget *parent = nullptr);
+
+    void FormShow() override;
+
+protected slots:
+    void OKClick() override;
+};
+
+// The main window's "修改密码": the dialog for the logged-in user, created on first use over
+// parent and reused; true when it closed with OK.
+bool ShowEditPasswordDialog(QWidget *parent);
+// The dialog when it exists, else nullptr.
+TFrmEditPassword *ExistingFrmEditPassword();
+// Frees the dialog (tests; the main window's children go with it anyway).
+void FreeFrmEditPassword();
+// Tests answer the modal run themselves (the dialog is shown and set up as usual); an empty
+// function restores exec().
+void SetEditPasswordExecForTest(std::function<int(TFrmEditPassword &)> exec);
