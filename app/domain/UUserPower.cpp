@@ -212,7 +212,7 @@ TPowerTree &PowerTree()
     return *tree;
 }
 
-void ResetPowerTreeForTest()
+void FreePowerTree()
 {
     sharedTree().reset();
 }

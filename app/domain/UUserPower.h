@@ -67,4 +67,5 @@ private:
 };
 
 TPowerTree &PowerTree();
-void ResetPowerTreeForTest();
+// Shut-down frees the tree; the next PowerTree() builds it again (language switches, tests).
+void FreePowerTree();

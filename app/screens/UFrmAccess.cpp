@@ -85,26 +85,10 @@ TFrmAccess::TFrmAccess(QWidget *parent)
     setWindowTitle(QStringLiteral("预定义权限"));
     SetListModel(&FModel);
 
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(4, 0, 4, 0);
-    Label_Search = new QLabel(QStringLiteral("搜索："), PanelTop);
-    Label_Search->setObjectName(QStringLiteral("Label_Search"));
-    EditSearch = new QLineEdit(PanelTop);
-    EditSearch->setObjectName(QStringLiteral("EditSearch"));
-    EditSearch->setMaximumWidth(240);
-    EditSearch->setClearButtonEnabled(true);
-    top->addWidget(Label_Search);
-    top->addWidget(EditSearch);
-    top->addStretch(1);
-    static_cast<QBoxLayout *>(PanelTop->layout())->addLayout(top);
-    PanelTop->show();
-
-    TimerQury = new QTimer(this);
-    TimerQury->setObjectName(QStringLiteral("TimerQury"));
-    TimerQury->setSingleShot(true);
-    TimerQury->setInterval(400);
-    connect(TimerQury, &QTimer::timeout, this, &TFrmAccess::TimerQuryTimer);
-    connect(EditSearch, &QLineEdit::textChanged, this, [this] { TimerQury->start(400); });
+    const RSearchBox search = AddSearchBox(QStringLiteral("EditSearch"), [this] { TimerQuryTimer(); });
+    Label_Search = search.Label;
+    EditSearch = search.Edit;
+    TimerQury = search.Timer;
 
     // The list on the left, the detail of the selected permission on the right.
     Splitter = new QSplitter(Qt::Horizontal, PanelClient);

@@ -76,27 +76,10 @@ TFrmControl::TFrmControl(QWidget *parent)
     setWindowTitle(QStringLiteral("控制器"));
     SetListModel(&FModel);
 
-    // Search panel above the tree.
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(4, 0, 4, 0);
-    Label_Search = new QLabel(QStringLiteral("搜索："), PanelTop);
-    Label_Search->setObjectName(QStringLiteral("Label_Search"));
-    EditCard = new QLineEdit(PanelTop);
-    EditCard->setObjectName(QStringLiteral("EditCard"));
-    EditCard->setMaximumWidth(240);
-    EditCard->setClearButtonEnabled(true);
-    top->addWidget(Label_Search);
-    top->addWidget(EditCard);
-    top->addStretch(1);
-    static_cast<QBoxLayout *>(PanelTop->layout())->addLayout(top);
-    PanelTop->show();
-
-    TimerQury = new QTimer(this);
-    TimerQury->setObjectName(QStringLiteral("TimerQury"));
-    TimerQury->setSingleShot(true);
-    TimerQury->setInterval(400);
-    connect(TimerQury, &QTimer::timeout, this, &TFrmControl::TimerQuryTimer);
-    connect(EditCard, &QLineEdit::textChanged, this, [this] { TimerQury->start(400); });
+    const RSearchBox search = AddSearchBox(QStringLiteral("EditCard"), [this] { TimerQuryTimer(); });
+    Label_Search = search.Label;
+    EditCard = search.Edit;
+    TimerQury = search.Timer;
 
     // The range items come first in the tree's menu.
     RangeGroup = new QActionGroup(this);

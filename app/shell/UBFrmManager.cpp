@@ -14,7 +14,10 @@
 #include "UVTVHeadManager.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -233,4 +236,31 @@ void TBFrmManager::keyPressEvent(QKeyEvent *event)
         return;
     }
     TBFrm::keyPressEvent(event);
+}
+
+TBFrmManager::RSearchBox TBFrmManager::AddSearchBox(const QString &editName, std::function<void()> onSearch)
+{
+    RSearchBox box;
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(4, 0, 4, 0);
+    box.Label = new QLabel(QStringLiteral("搜索："), PanelTop);
+    box.Label->setObjectName(QStringLiteral("Label_Search"));
+    box.Edit = new QLineEdit(PanelTop);
+    box.Edit->setObjectName(editName);
+    box.Edit->setMaximumWidth(240);
+    box.Edit->setClearButtonEnabled(true);
+    row->addWidget(box.Label);
+    row->addWidget(box.Edit);
+    row->addStretch(1);
+    static_cast<QBoxLayout *>(PanelTop->layout())->addLayout(row);
+    PanelTop->show();
+
+    box.Timer = new QTimer(this);
+    box.Timer->setObjectName(QStringLiteral("TimerQury"));
+    box.Timer->setSingleShot(true);
+    box.Timer->setInterval(400);
+    connect(box.Timer, &QTimer::timeout, this, std::move(onSearch));
+    QTimer *timer = box.Timer;
+    connect(box.Edit, &QLineEdit::textChanged, this, [timer] { timer->start(); });
+    return box;
 }

@@ -8,7 +8,10 @@
 #include "UBFrm.h"
 
 class QAction;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QTimer;
 class TListTree;
 class TListTreeModel;
 class TStypePanel;
@@ -69,6 +72,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+    // A search box in PanelTop ("搜索：" and an edit named editName): onSearch runs 400 ms
+    // after the last change of the text, so typing never blocks on a search per key.
+    struct RSearchBox {
+        QLabel *Label;
+        QLineEdit *Edit;
+        QTimer *Timer;
+    };
+    RSearchBox AddSearchBox(const QString &editName, std::function<void()> onSearch);
 
 private:
     void UpdateMenuState();

@@ -80,6 +80,7 @@ void TStart::FreeAfterFailedLogin()
     DataSystem().CloseConnection();
     SetLoginUser(nullptr);
     FreeAllUser();
+    FreePowerTree();
     FreeAllLog();
 }
 
@@ -184,6 +185,7 @@ void TStart::ShutDown()
     Step(QStringLiteral("DesUser"), QStringLiteral("卸载用户"));
     SetLoginUser(nullptr);
     FreeAllUser();
+    FreePowerTree();
     Step(QStringLiteral("DesLog"), QStringLiteral("卸载日志"));
     if (FDebug) {
         FDebug->Stop(); // its queued records reach the log first

@@ -8,6 +8,7 @@
 // 2. Successive EditEmpCardAcs calls, one person each; on SQLite also under other journal
 //    and sync settings, to show what the chosen one costs.
 
+#include "BenchPostgreSQL.h"
 #include "BenchSite.h"
 #include "UClock.h"
 #include "UDBLink.h"
@@ -144,27 +145,7 @@ void RunSQLite(const QString &dir)
 
 void RunPostgreSQL(const QString &dir)
 {
-    const QString pgDir = dir + QStringLiteral("/pg");
-    if (QProcess::execute(QStringLiteral(LUMORA_PG_START), {pgDir, QStringLiteral(LUMORA_PG_SCHEMA)}) != 0)
-        Fail(QStringLiteral("the PostgreSQL server did not start"));
-    QFile conn(pgDir + QStringLiteral("/pg.conn"));
-    conn.open(QIODevice::ReadOnly);
-    int port = 0;
-    for (const QByteArray &line : conn.readAll().split('\n'))
-        if (line.startsWith("port="))
-            port = line.mid(5).toInt();
-    // The benchmark works in the template database of the throwaway server.
-    SetProgramDirForTest(dir);
-    ResetDBLinkForTest();
-    RDBConfig config;
-    config.DBType = DBTYPE_POSTGRESQL;
-    config.SQLServerName = QStringLiteral("127.0.0.1,%1").arg(port);
-    config.SQLDataBase = QStringLiteral("lumora_template");
-    config.SQLUserCode = QStringLiteral("postgres");
-    config.SQLindentify = true;
-    GetDBLink().SaveConfig(config);
-    if (!DataSystem().TestDBLink())
-        Fail(QStringLiteral("cannot connect to PostgreSQL"));
+    BenchConnectPostgreSQL(dir, Fail);
     QElapsedTimer t;
     t.start();
     Generate();
@@ -178,7 +159,7 @@ void RunPostgreSQL(const QString &dir)
     BenchEdits("postgresql", " (fsync on, synchronous_commit on)");
     ResetMDCardForTest();
     ResetDataSystemForTest();
-    QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {pgDir});
+    BenchStopPostgreSQL(dir);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // 3. ShowInVTVX over all persons: no query, a query that matches one person, and one that
 //    matches nobody (every searched text of every person examined).
 
+#include "BenchPostgreSQL.h"
 #include "BenchSite.h"
 #include "UAllLog.h"
 #include "UDBLink.h"
@@ -181,26 +182,7 @@ void RunSQLite(const QString &dir)
 
 void RunPostgreSQL(const QString &dir)
 {
-    const QString pgDir = dir + QStringLiteral("/pg");
-    if (QProcess::execute(QStringLiteral(LUMORA_PG_START), {pgDir, QStringLiteral(LUMORA_PG_SCHEMA)}) != 0)
-        Fail(QStringLiteral("the PostgreSQL server did not start"));
-    QFile conn(pgDir + QStringLiteral("/pg.conn"));
-    conn.open(QIODevice::ReadOnly);
-    int port = 0;
-    for (const QByteArray &line : conn.readAll().split('\n'))
-        if (line.startsWith("port="))
-            port = line.mid(5).toInt();
-    SetProgramDirForTest(dir);
-    ResetDBLinkForTest();
-    RDBConfig config;
-    config.DBType = DBTYPE_POSTGRESQL;
-    config.SQLServerName = QStringLiteral("127.0.0.1,%1").arg(port);
-    config.SQLDataBase = QStringLiteral("lumora_template");
-    config.SQLUserCode = QStringLiteral("postgres");
-    config.SQLindentify = true;
-    GetDBLink().SaveConfig(config);
-    if (!DataSystem().TestDBLink())
-        Fail(QStringLiteral("cannot connect to PostgreSQL"));
+    BenchConnectPostgreSQL(dir, Fail);
     QElapsedTimer t;
     t.start();
     BenchGenerateSite(Persons, PhotoBytes, Fail);
@@ -210,7 +192,7 @@ void RunPostgreSQL(const QString &dir)
     RunAll("postgresql");
     ResetMDCardForTest();
     ResetDataSystemForTest();
-    QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {pgDir});
+    BenchStopPostgreSQL(dir);
 }
 
 } // namespace

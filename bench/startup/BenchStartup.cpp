@@ -77,7 +77,7 @@ void ForgetAll()
     FreeAllAccess();
     FreeAllControl();
     ResetUsersForTest();
-    ResetPowerTreeForTest();
+    FreePowerTree();
     FreeAllLog();
     ResetMDHardwareForTest();
     ResetMDCardForTest();

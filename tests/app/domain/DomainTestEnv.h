@@ -29,7 +29,7 @@ inline void ResetDomain()
 {
     ResetUsersForTest();
     FreeAllLog();
-    ResetPowerTreeForTest();
+    FreePowerTree();
 }
 
 class TDomainTest : public TDbTest {

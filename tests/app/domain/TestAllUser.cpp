@@ -31,7 +31,7 @@ TEST(PowerString, EditorListEncodesGrantedBitsAndPartlyCheckedRoots)
 {
     TRecordedMessages messages;
     TTempProgramDir dir;
-    ResetPowerTreeForTest();
+    FreePowerTree();
     const QVector<TPowerCheck> states = Checked({QStringLiteral("QueryLog"), QStringLiteral("Login")});
     EXPECT_EQ(PowerTree().EncodeEditorStates(states), QStringLiteral("00800040") + Zeros52);
 
@@ -42,7 +42,7 @@ TEST(PowerString, EditorListEncodesGrantedBitsAndPartlyCheckedRoots)
     EXPECT_EQ(shown[NodeIndex(QStringLiteral("User"))], TPowerCheck::Partial);
     EXPECT_EQ(shown[NodeIndex(QStringLiteral("AcsDevice"))], TPowerCheck::Unchecked);
     EXPECT_EQ(PowerTree().EncodeEditorStates(shown), QStringLiteral("00820042") + Zeros52);
-    ResetPowerTreeForTest();
+    FreePowerTree();
 }
 
 TEST(PowerString, DecodingFollowsTheLengthBoundAndSkipsBadGroups)

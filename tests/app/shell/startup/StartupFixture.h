@@ -57,7 +57,7 @@ protected:
         FreeAllAccess();
         FreeAllControl();
         ResetUsersForTest();
-        ResetPowerTreeForTest();
+        FreePowerTree();
         FreeAllLog();
         ResetMDHardwareForTest();
         ResetMDCardForTest();

@@ -1,0 +1,43 @@
+#pragma once
+// A throwaway PostgreSQL server for the timing programs, started with the test scripts
+// (LUMORA_PG_START / LUMORA_PG_STOP / LUMORA_PG_SCHEMA come from the build).
+
+#include "BenchSite.h"
+#include "UDBLink.h"
+#include "UProgramDir.h"
+
+#include <QFile>
+#include <QProcess>
+
+// Starts a throwaway PostgreSQL server in dir/pg with the project's schema and connects the
+// shared connection to its template database (program folder: dir).
+inline void BenchConnectPostgreSQL(const QString &dir, const TBenchFail &fail)
+{
+    const QString pgDir = dir + QStringLiteral("/pg");
+    if (QProcess::execute(QStringLiteral(LUMORA_PG_START), {pgDir, QStringLiteral(LUMORA_PG_SCHEMA)}) != 0)
+        fail(QStringLiteral("the PostgreSQL server did not start"));
+    QFile conn(pgDir + QStringLiteral("/pg.conn"));
+    if (!conn.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("no connection file from the PostgreSQL start"));
+    int port = 0;
+    for (const QByteArray &line : conn.readAll().split('\n'))
+        if (line.startsWith("port="))
+            port = line.mid(5).toInt();
+    SetProgramDirForTest(dir);
+    ResetDBLinkForTest();
+    RDBConfig config;
+    config.DBType = DBTYPE_POSTGRESQL;
+    config.SQLServerName = QStringLiteral("127.0.0.1,%1").arg(port);
+    config.SQLDataBase = QStringLiteral("lumora_template");
+    config.SQLUserCode = QStringLiteral("postgres");
+    config.SQLindentify = true;
+    GetDBLink().SaveConfig(config);
+    if (!DataSystem().TestDBLink())
+        fail(QStringLiteral("cannot connect to PostgreSQL"));
+}
+
+inline void BenchStopPostgreSQL(const QString &dir)
+{
+    QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {dir + QStringLiteral("/pg")});
+}
+
