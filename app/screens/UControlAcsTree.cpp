@@ -109,3 +109,11 @@ void RebuildSTSlots(RAcsData &acs, const QList<int> &addresses, QHash<int, quint
     }
     parked = masks; // the elevators without a slot now
 }
+
+TListTree *MakeControlAcsTree(QWidget *parent, const char *name, TControlAcsModel *model)
+{
+    auto *t = new TListTree(parent);
+    t->setObjectName(QLatin1String(name));
+    t->SetListModel(model);
+    return t;
+}

@@ -29,6 +29,9 @@ public:
     void SyncSameAddress(int node);
 };
 
+// A list tree named `name` showing `model`.
+TListTree *MakeControlAcsTree(QWidget *parent, const char *name, TControlAcsModel *model);
+
 // Door bitmap from scratch: the bit of every address given.
 void RebuildDoors(RAcsData &acs, const QList<int> &addresses);
 

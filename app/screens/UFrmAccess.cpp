@@ -64,18 +64,6 @@ int TAccessListModel::CompareNodes(int a, int b, int column) const
     }
 }
 
-namespace {
-
-TListTree *MakeTree(QWidget *parent, const char *name, TControlAcsModel *model)
-{
-    auto *t = new TListTree(parent);
-    t->setObjectName(QLatin1String(name));
-    t->SetListModel(model);
-    return t;
-}
-
-} // namespace
-
 TFrmAccess::TFrmAccess(QWidget *parent)
     : TBFrmManager(parent)
     , FModel(this)
@@ -111,11 +99,11 @@ TFrmAccess::TFrmAccess(QWidget *parent)
 
     auto *door = new QVBoxLayout(TabDoor);
     door->setContentsMargins(4, 4, 4, 4);
-    VTVDoor = MakeTree(TabDoor, "VTVDoor", &FDoorModel);
+    VTVDoor = MakeControlAcsTree(TabDoor, "VTVDoor", &FDoorModel);
     door->addWidget(VTVDoor);
     auto *st = new QVBoxLayout(TabST);
     st->setContentsMargins(4, 4, 4, 4);
-    VTVST = MakeTree(TabST, "VTVST", &FSTModel);
+    VTVST = MakeControlAcsTree(TabST, "VTVST", &FSTModel);
     st->addWidget(VTVST, 1);
     FloorGrid = new TFloorGrid(TabST);
     FloorGrid->setObjectName(QStringLiteral("FloorGrid"));

@@ -49,14 +49,6 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-TListTree *MakeTree(QWidget *parent, const char *name, TControlAcsModel *model)
-{
-    auto *t = new TListTree(parent);
-    t->setObjectName(QLatin1String(name));
-    t->SetListModel(model);
-    return t;
-}
-
 } // namespace
 
 TFrmEditAcsItem::TFrmEditAcsItem(QWidget *parent)
@@ -123,12 +115,12 @@ TFrmEditAcsItem::TFrmEditAcsItem(QWidget *parent)
 
     auto *door = new QVBoxLayout(TabDoor);
     door->setContentsMargins(4, 4, 4, 4);
-    VTVDoor = MakeTree(TabDoor, "VTVDoor", &FDoorModel);
+    VTVDoor = MakeControlAcsTree(TabDoor, "VTVDoor", &FDoorModel);
     door->addWidget(VTVDoor);
 
     auto *st = new QVBoxLayout(TabST);
     st->setContentsMargins(4, 4, 4, 4);
-    VTVST = MakeTree(TabST, "VTVST", &FSTModel);
+    VTVST = MakeControlAcsTree(TabST, "VTVST", &FSTModel);
     st->addWidget(VTVST, 1);
     FloorGrid = new TFloorGrid(TabST);
     FloorGrid->setObjectName(QStringLiteral("FloorGrid"));
