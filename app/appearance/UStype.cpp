@@ -1,6 +1,5 @@
 #include "UStype.h"
 
-#include "UListTree.h"
 #include "UProgramDir.h"
 #include "UStypeControls.h"
 
@@ -21,6 +20,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeView>
 
 namespace {
 
@@ -412,10 +412,9 @@ void TAllStype::ApplyPageControl(QTabWidget *tabs) const
     SetRole(tabs->tabBar(), QPalette::Button, ReadColor(s, QStringLiteral("Unselected"), 0, tabs->palette()));
 }
 
-void TAllStype::ApplyTree(TListTree *tree, const QString &section) const
+TAllStype::RTreeColors TAllStype::ApplyTreeView(QTreeView *tree, const QString &section) const
 {
-    if (!tree)
-        return;
+    RTreeColors colors;
     const QPalette &pal = tree->palette();
     SetRole(tree, QPalette::Base, ReadColor(section, QStringLiteral("Color"), 0, pal));
     const QString back = ReadImage(section, QStringLiteral("Background"));
@@ -427,10 +426,11 @@ void TAllStype::ApplyTree(TListTree *tree, const QString &section) const
     const QColor head = ReadColor(section, QStringLiteral("HeadBackColor"), 0, pal);
     SetRole(tree->header(), QPalette::Button, head);
     SetRole(tree->header(), QPalette::Window, head);
-    tree->SetGridLineColor(ReadColor(section, QStringLiteral("GridLineColor"), 0, pal));
+    colors.GridLine = ReadColor(section, QStringLiteral("GridLineColor"), 0, pal);
     const QColor border = ReadColor(section, QStringLiteral("BorderColor"), 0, pal);
     if (border.isValid())
-        tree->setStyleSheet(QStringLiteral("TListTree { border: %1px solid %2; }")
+        tree->setStyleSheet(QStringLiteral("%1 { border: %2px solid %3; }")
+                                .arg(QLatin1String(tree->metaObject()->className()))
                                 .arg(qMax(1, ReadInteger(section, QStringLiteral("BorderWidth"))))
                                 .arg(border.name()));
     ApplyFont(tree->header(), QStringLiteral("VTVHeaderFont"));
@@ -438,7 +438,8 @@ void TAllStype::ApplyTree(TListTree *tree, const QString &section) const
     // Selection colours always come from the settings.
     const QColor sel = WinColorToQColor(Config().ColorLineSelect(), pal);
     if (Config().ColorLineSelect() != 0 && sel.isValid())
-        tree->SetSelectionColor(sel);
+        colors.Selection = sel;
+    return colors;
 }
 
 void TAllStype::ApplyProgress(QProgressBar *bar) const

@@ -38,8 +38,8 @@ class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
+class QTreeView;
 class QWidget;
-class TListTree;
 class TStypeLine;
 class TStypePanel;
 
@@ -118,7 +118,17 @@ public:
     void ApplyEdits(QWidget *parent, bool directChildrenOnly) const;
     void ApplyButton(QAbstractButton *button) const;
     void ApplyPageControl(QTabWidget *tabs) const;
-    void ApplyTree(TListTree *tree, const QString &section = QStringLiteral("VTV")) const;
+    // The frame's list tree (any tree view with SetGridLineColor and SetSelectionColor).
+    template <class Tree>
+    void ApplyTree(Tree *tree, const QString &section = QStringLiteral("VTV")) const
+    {
+        if (!tree)
+            return;
+        const RTreeColors colors = ApplyTreeView(tree, section);
+        tree->SetGridLineColor(colors.GridLine);
+        if (colors.Selection.isValid())
+            tree->SetSelectionColor(colors.Selection);
+    }
     void ApplyProgress(QProgressBar *bar) const;
     void ApplyStatusBar(QStatusBar *bar) const;
     void ApplyPopupMenu(QMenu *menu) const;
@@ -127,6 +137,12 @@ public:
     void ApplyToolBar(QToolBar *bar) const;
 
 private:
+    struct RTreeColors {
+        QColor GridLine;
+        QColor Selection; // invalid: left alone
+    };
+    // Palette, background, border and fonts of a tree view; the colours the tree draws itself.
+    RTreeColors ApplyTreeView(QTreeView *tree, const QString &section) const;
     void ReadList();
 
     TIniFile FStypeInifiles;

@@ -11,7 +11,7 @@
 #include "ULocalDatabase.h"
 #include "UMDDataCard.h"
 #include "UMDDataDiv.h"
-#include "app/shell/gui/GuiFixture.h"
+#include "app/frame/GuiFixture.h"
 
 #include "sim/EncoderSimulator.h"
 
