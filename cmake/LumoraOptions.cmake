@@ -21,6 +21,16 @@ if(LUMORA_SANITIZE)
   target_link_options(lumora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# In the fuzz build every static library of ours is instrumented too, so that libFuzzer sees
+# the coverage inside the code under test and the sanitizers catch faults there. Shared and
+# object libraries are left alone: the encoder library links with --no-undefined and its
+# object parts go into it.
+if(LUMORA_FUZZ)
+  set(fuzz_instrumented "$<NOT:$<IN_LIST:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY;MODULE_LIBRARY;OBJECT_LIBRARY>>")
+  target_compile_options(lumora_options INTERFACE
+    "$<${fuzz_instrumented}:-fsanitize=fuzzer-no-link,address,undefined;-fno-omit-frame-pointer>")
+endif()
+
 # Fuzz targets: real libFuzzer under clang with LUMORA_FUZZ, otherwise a plain driver that
 # replays the seed corpus so the targets still build and run as tests.
 function(lumora_add_fuzzer name)
@@ -41,8 +51,10 @@ endfunction()
 
 # One GoogleTest executable; its cases are discovered when CTest runs, not at build time.
 # Headless Qt and the locale are set by tests/TestMain.cpp; ENV adds variables for CTest runs.
+# FIXTURES names fixtures the cases require; with FIXTURE_CASES (a GoogleTest filter pattern)
+# only the matching cases require them and the others run whatever happens to the fixture.
 function(lumora_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "" "FIXTURE_CASES" "SOURCES;LIBS;LABELS;ENV;FIXTURES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE lumora_options GTest::gtest GTest::gmock ${T_LIBS})
   set(props)
@@ -57,8 +69,22 @@ function(lumora_add_gtest name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  lumora_discover_gtests(${name} "${T_FIXTURES}" "${T_FIXTURE_CASES}" ${props})
+endfunction()
+
+# Discovers the cases of a GoogleTest executable with the given CTest properties; the cases
+# matching fixture_cases (all cases when it is empty) also require the fixtures.
+function(lumora_discover_gtests name fixtures fixture_cases)
+  set(props ${ARGN})
+  if(NOT fixtures)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  elseif(NOT fixture_cases)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props} FIXTURES_REQUIRED "${fixtures}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${fixture_cases}" PROPERTIES ${props} FIXTURES_REQUIRED "${fixtures}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${fixture_cases}" PROPERTIES ${props})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

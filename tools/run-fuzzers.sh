@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a fuzz build for a few seconds each.
+# Runs every libFuzzer target of a fuzz build for a few seconds each (FUZZ_SECONDS).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-fuzz}
@@ -15,6 +15,8 @@ for f in "$dir"/bin/fuzz_*; do
   if ! "$f" -max_total_time="$secs" -print_final_stats=0 "$work" >"$work.log" 2>&1; then
     tail -n 60 "$work.log"; echo "=== fuzz $name FAILED"; status=1
   else
+    # How much of the code libFuzzer sees, and how far the run got.
+    grep -oE '[0-9]+ inline 8-bit counters' "$work.log" | head -n 1
     grep -E '^Done|^#[0-9]+.*DONE' "$work.log" | tail -n 1
   fi
   rm -rf "$work" "$work.log"

@@ -27,3 +27,17 @@ if ((${#missing[@]})); then
 else
   echo "setup: all packages present"
 fi
+
+# The encoder's hidraw node is root-only without this rule; it lets the logged-in user open it.
+rule=$(dirname "$0")/../packaging/60-lumora-encoder.rules
+target=/etc/udev/rules.d/60-lumora-encoder.rules
+if ! cmp -s "$rule" "$target" 2>/dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" install -D -m 0644 "$rule" "$target"
+  echo "setup: installed $target"
+  if command -v udevadm >/dev/null; then
+    "${sudo_cmd[@]}" udevadm control --reload-rules 2>/dev/null &&
+      "${sudo_cmd[@]}" udevadm trigger --subsystem-match=hidraw 2>/dev/null || true
+  fi
+fi

@@ -119,8 +119,7 @@ public:
     void ApplyButton(QAbstractButton *button) const;
     void ApplyPageControl(QTabWidget *tabs) const;
     // The frame's list tree (any tree view with SetGridLineColor and SetSelectionColor).
-    template <class Tree>
-    void ApplyTree(Tree *tree, const QString &section = QStringLiteral("VTV")) const
+    template<class Tree> void ApplyTree(Tree *tree, const QString &section = QStringLiteral("VTV")) const
     {
         if (!tree)
             return;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Starts a throwaway PostgreSQL server on loopback for the data-module tests.
 # Usage: pg-start.sh <work folder> <schema script>
-# Writes <work folder>/pg.conn (host, port, user, template database) once the server is up
-# and the template holds the schema; the tests read it. Prints the server log on failure.
+# The server lives in a fresh folder under the system temporary folder, one its account can
+# enter wherever the build tree is (a clone inside a 0700 folder, or under /root). The work
+# folder only records it: <work folder>/server names the server's folder, and
+# <work folder>/pg.conn (host, port, user, template database) is written once the server is
+# up and the template holds the schema; the tests read it. Prints the server log on failure.
 set -uo pipefail
 
 dir=$1
@@ -18,12 +21,15 @@ if [ "$(id -u)" -eq 0 ]; then
   as_pg=(runuser -u postgres --)
 fi
 
-# A server left over from an aborted run of this build folder.
-if [ -f "$dir/data/postmaster.pid" ]; then
-  (cd / && "${as_pg[@]}" "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1)
-fi
-rm -rf "$dir"
+# A server left over from an aborted run of this work folder.
+"$(dirname "$0")/pg-stop.sh" "$dir"
 mkdir -p "$dir"
+work=$(cd "$dir" && pwd)
+tmp=${TMPDIR:-/tmp}
+# As root the server runs as postgres, which may not enter a private TMPDIR.
+[ "$(id -u)" -ne 0 ] || tmp=/tmp
+dir=$(mktemp -d "$tmp/lumora-pg.XXXXXX") || exit 1
+printf '%s\n' "$dir" >"$work/server"
 if [ "$(id -u)" -eq 0 ]; then
   chown postgres "$dir"
 fi
@@ -74,6 +80,6 @@ if ! psql_run -d postgres -c "CREATE DATABASE lumora_template" ||
   exit 1
 fi
 
-printf 'host=127.0.0.1\nport=%s\nuser=postgres\ntemplate=lumora_template\n' "$port" >"$dir/pg.conn.tmp"
-mv "$dir/pg.conn.tmp" "$dir/pg.conn"
+printf 'host=127.0.0.1\nport=%s\nuser=postgres\ntemplate=lumora_template\n' "$port" >"$work/pg.conn.tmp"
+mv "$work/pg.conn.tmp" "$work/pg.conn"
 echo "pg-start: PostgreSQL on 127.0.0.1:$port"
