@@ -32,6 +32,8 @@ unsigned char gInput[kInputBufferSize];
 unsigned char gScratch[kInputBufferSize];
 unsigned short gInputLength;
 unsigned short gOutputLength;
+// Bytes of the answer now in gInput; the bytes after it are an earlier answer's.
+int gInputReceived;
 
 // The channel of the last successful search and the transport it belongs to.
 const EncodraTransport *gTransport;
@@ -74,6 +76,7 @@ void pause(unsigned milliseconds)
 // Sends the output report, waits `delay` ms and takes the answer that is there by then.
 unsigned char exchangeReport(unsigned char delay)
 {
+    gInputReceived = 0;
     if (gChannel == nullptr || gOutputLength < 2)
         return kWriteFailed;
 
@@ -88,14 +91,19 @@ unsigned char exchangeReport(unsigned char delay)
 
     pause(delay);
 
-    if (gInputLength < 2 || gTransport->readNow(gChannel, gInput, gInputLength) < 2)
+    if (gInputLength < 2)
         return kReadFailed;
+    const int first = gTransport->readNow(gChannel, gInput, gInputLength);
+    if (first < 2)
+        return kReadFailed;
+    gInputReceived = first;
     // When a late answer and this command's answer are both waiting, this one's is the later.
     for (int i = 0; i < kMaxExtraReads; ++i) {
         const int got = gTransport->readNow(gChannel, gScratch, gInputLength);
         if (got < 2)
             break;
         std::memcpy(gInput, gScratch, std::size_t(got));
+        gInputReceived = got;
     }
     return gInput[1];
 }
@@ -125,10 +133,15 @@ unsigned char simpleCommand(unsigned char code, unsigned char delay)
     return exchangeReport(delay);
 }
 
-// A read command hands out the data of any answer the device gave, but nothing on 15 or 16.
+// A read command hands out the data of any answer the device gave, but nothing on 15 or 16. An
+// answer too short to hold the data counts as none: its missing bytes would be an earlier answer's.
 unsigned char readResult(unsigned char status, unsigned char *out, std::size_t count)
 {
-    if (status != kWriteFailed && status != kReadFailed && out != nullptr)
+    if (status == kWriteFailed || status == kReadFailed)
+        return status;
+    if (std::size_t(gInputReceived) < 2 + count)
+        return kReadFailed;
+    if (out != nullptr)
         std::memcpy(out, gInput + 2, count);
     return status;
 }

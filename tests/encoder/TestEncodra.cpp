@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <numeric>
@@ -375,6 +376,36 @@ TEST_F(EncodraTest, OversizedReportsNeverOverrunTheBuffers)
     ASSERT_EQ(FindTheDevice(), 1);
     EXPECT_EQ(ReadCardSNR(nullptr), kWriteFailed) << "256 bytes sent, the device wants 300";
     EXPECT_TRUE(big.receivedReports().empty());
+}
+
+TEST_F(EncodraTest, ShortAnswerIsNoAnswerForTheBytesItLacks)
+{
+    // A full answer first, so that the input buffer holds sector data.
+    device().placeCard(SimCard::blank(kSerial));
+    ASSERT_EQ(MainCardReg(4, kPassword.data()), 0);
+    ASSERT_EQ(ReaderAuth(), 0);
+    device().placeCard(SimCard::blank({1, 2, 3, 4}));
+    ASSERT_EQ(CardRegister(), 0);
+    ASSERT_EQ(WriteRegCardSetion(1, kData48.data(), 48), 0);
+    std::array<std::uint8_t, 48> sector {};
+    ASSERT_EQ(ReadRegCardSetion(1, sector.data()), 0);
+    const SimCard card = *device().card();
+
+    // 20-byte input reports hold a block (2 + 16) but not a sector (2 + 48).
+    sim().reset();
+    SimDevice &shortReports = sim().addDevice({kEncoderVendorId, kEncoderProductId, 20, 65});
+    ASSERT_EQ(FindTheDevice(), 1);
+    shortReports.authorise(4, kPassword);
+    shortReports.placeCard(card);
+    std::array<std::uint8_t, 16> block {};
+    EXPECT_EQ(ReadRegCardBlock(1, 0, block.data()), 0);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), kData48.begin()));
+    sector.fill(0xCC);
+    EXPECT_EQ(ReadRegCardSetion(1, sector.data()), kReadFailed);
+    for (const auto b : sector)
+        ASSERT_EQ(b, 0xCC);
+    EXPECT_EQ(ReadRegCardSetion(1, nullptr), kReadFailed);
+    EXPECT_EQ(CardCancell(), 0) << "commands that read no data still take the short answer";
 }
 
 // ---- answers that come late ----
