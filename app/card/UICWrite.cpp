@@ -55,7 +55,18 @@ void ResetICWriteForTest()
 bool TICWrite::Done(quint8 status)
 {
     FUSBResult = status;
+    FCardIncomplete = false;
     return status == 0;
+}
+
+bool TICWrite::WriteInTwoParts(quint8 firstStatus, const std::function<quint8()> &second)
+{
+    if (!Done(firstStatus))
+        return false;
+    if (Done(second()))
+        return true;
+    FCardIncomplete = true;
+    return false;
 }
 
 bool TICWrite::FindUSBWrite()
@@ -81,9 +92,14 @@ QString TICWrite::USBResultText(int code)
     return LangStr(QStringLiteral("USBCmdResult") + QString::number(code), def);
 }
 
+QString TICWrite::CardIncompleteText()
+{
+    return LangStr(QStringLiteral("CardIncomplete"), QStringLiteral("卡片未写完整，请重新写卡"));
+}
+
 QString TICWrite::GetLastErrorString() const
 {
-    return USBResultText(FUSBResult);
+    return FCardIncomplete ? CardIncompleteText() : USBResultText(FUSBResult);
 }
 
 bool TICWrite::USBReadCardno(int &Cardno)
@@ -108,6 +124,7 @@ bool TICWrite::USBUnRegistICCard()
 bool TICWrite::USBRegistMainCard(quint8 Sec, const QString &pass)
 {
     FUSBResult = -1;
+    FCardIncomplete = false;
     if (pass.size() != 6)
         return false;
     TUSBPassword bytes {};
@@ -194,9 +211,9 @@ bool TICWrite::USBWriteAcs(int index, int Cardno, const RAcsData &Value)
 {
     Q_UNUSED(Cardno);
     const RAcsImage img = MakeAcsImage(index, Value, quint8(QRandomGenerator::global()->bounded(255)));
-    if (!Done(USBDll::WriteSector(0, img.Sector0)))
-        return false;
-    return Done(USBDll::WriteSector(1, img.Sector1));
+    // The header, doors and elevators first, then their floors.
+    return WriteInTwoParts(USBDll::WriteSector(0, img.Sector0),
+                           [&] { return USBDll::WriteSector(1, img.Sector1); });
 }
 
 bool TICWrite::USBReadAcs(int &Cardno, RAcsData &Value)
@@ -233,9 +250,7 @@ bool TICWrite::USBWriteBlackCard(quint8 Act, int Card1, int Card2, int Card3, in
 {
     TUSBBlock block0, block1;
     MakeBlackBlocks(Act, {Card1, Card2, Card3, Card4, Card5}, block0, block1);
-    if (!Done(USBDll::WriteBlock(0, 0, block0)))
-        return false;
-    return Done(USBDll::WriteBlock(0, 1, block1));
+    return WriteInTwoParts(USBDll::WriteBlock(0, 0, block0), [&] { return USBDll::WriteBlock(0, 1, block1); });
 }
 
 bool TICWrite::USBReadBlackCard(quint8 &Act, int &Card1, int &Card2, int &Card3, int &Card4, int &Card5)

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
 
 // Card kinds: byte 7 of block 0 of the register sector.
 enum TCardKind : quint8 {
@@ -40,7 +41,12 @@ public:
     bool BeUSB() const { return FBeUSB; }
     // Status of the last command sent; -1 when an operation was refused before sending.
     int USBResult() const { return FUSBResult; }
+    // True when the last operation wrote the first part of a permission or blacklist card and
+    // then failed: the card mixes new and old data and must be written again.
+    bool CardIncomplete() const { return FCardIncomplete; }
+    // The text of the last status, or the write-it-again text while CardIncomplete().
     QString GetLastErrorString() const;
+    static QString CardIncompleteText();
     // Text of an encoder status code from the language resources.
     static QString USBResultText(int code);
 
@@ -78,9 +84,12 @@ public:
 
 private:
     bool Done(quint8 status);
+    // Sends the two writes of one card in the order the card layout needs.
+    bool WriteInTwoParts(quint8 firstStatus, const std::function<quint8()> &second);
 
     bool FBeUSB = false;
     int FUSBResult = 0;
+    bool FCardIncomplete = false;
 };
 
 // The shared card writer service.

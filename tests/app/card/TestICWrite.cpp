@@ -217,31 +217,58 @@ TEST_F(CardWriter, FailureAtTheFirstSectorWriteChangesNothing)
     EXPECT_EQ(Card().regSector(0), before.regSector(0));
 }
 
-TEST_F(CardWriter, FailureAtTheSecondSectorWriteLeavesTheNewFirstSector)
+// The report of the second write is refused once the first one has arrived (the simulator is
+// thread-safe). Returns what the operation returned.
+template<class F> bool FailSecondWrite(SimDevice &device, F write)
 {
+    device.clearReceivedReports();
+    std::thread watcher([&device] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (device.receivedReports().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        device.injectFault(Fault::WriteFails);
+    });
+    const bool written = write();
+    watcher.join();
+    return written;
+}
+
+// A card whose second part failed mixes new and old data: the writer says to write it again.
+TEST_F(CardWriter, FailureAtTheSecondWriteLeavesTheCardIncomplete)
+{
+    TICWrite &w = ICWrite();
     RAcsData old = Example();
     old.Times = 1;
     SetFloor(old, 0, 40);
-    TICWrite &w = ICWrite();
     ASSERT_TRUE(w.USBWriteAcs(1, 0, old));
     const SectorData oldFloors = Card().regSector(1);
-    FDevice->clearReceivedReports();
 
-    // The simulator is thread-safe: fail the next command once the first sector has arrived.
-    std::thread watcher([this] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (FDevice->receivedReports().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        FDevice->injectStatus(8);
-    });
-    const bool written = w.USBWriteAcs(1, 0, Example());
-    watcher.join();
-    EXPECT_FALSE(written);
-    EXPECT_EQ(w.USBResult(), 8);
-    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("写扇区失败"));
-    EXPECT_EQ(FDevice->receivedReports().size(), 2u);
+    EXPECT_FALSE(FailSecondWrite(*FDevice, [&] { return w.USBWriteAcs(1, 0, Example()); }));
+    EXPECT_EQ(w.USBResult(), 15);
+    EXPECT_TRUE(w.CardIncomplete());
+    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("卡片未写完整，请重新写卡"));
     EXPECT_EQ(Card().regSector(0)[12], 0x2C); // the new count, 300
     EXPECT_EQ(Card().regSector(1), oldFloors);
+
+    // The next operation describes itself again.
+    int cardno = 0;
+    ASSERT_TRUE(w.USBReadCardno(cardno));
+    EXPECT_FALSE(w.CardIncomplete());
+    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("操作成功"));
+
+    // A blacklist card: the new kind in block 0 over the old list in block 1.
+    ASSERT_TRUE(w.USBWriteBlackCard(CardKindBlack, 100, 0, 0, 0, 0));
+    EXPECT_FALSE(FailSecondWrite(*FDevice, [&] { return w.USBWriteBlackCard(CardKindCancelBlack, 7, 0, 0, 0, 0); }));
+    EXPECT_TRUE(w.CardIncomplete());
+    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("卡片未写完整，请重新写卡"));
+    EXPECT_EQ(Card().regBlock(0, 0)[7], CardKindCancelBlack);
+    EXPECT_EQ(Card().regBlock(0, 1)[0], CardKindBlack);
+
+    // A failure at the first part leaves the card as it was: an ordinary failure.
+    FDevice->injectFault(Fault::WriteFails);
+    EXPECT_FALSE(w.USBWriteBlackCard(CardKindBlack, 100, 0, 0, 0, 0));
+    EXPECT_FALSE(w.CardIncomplete());
+    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("WriteFile()失败"));
 }
 
 TEST_F(CardWriter, CardOfAnotherSite)
