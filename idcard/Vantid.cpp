@@ -38,7 +38,7 @@ constexpr std::size_t kPhotoSize = 2048;
 constexpr std::size_t kNewAddressSize = 128;
 constexpr std::size_t kFingerprintSize = 2048;
 constexpr std::size_t kWltSize = 1024; // the compressed photo at the start of the photo buffer
-constexpr std::size_t kBmpBufferSize = 51200;
+constexpr std::size_t kBmpBufferSize = VANTID_PHOTO_BUFFER_SIZE;
 constexpr std::size_t kJpegBufferSize = 10240;
 constexpr std::size_t kBmpReadLimit = 1024 * 1024; // far above any photo the decoder writes
 constexpr int kPhotoWidth = 102;
@@ -253,7 +253,7 @@ int PhotoFile(const char *path)
 int PhotoBuffer(unsigned char *bmp, int *length)
 {
     std::size_t size = 0;
-    const int rc = DecodePrivateBmp(bmp, INT_MAX, size);
+    const int rc = DecodePrivateBmp(bmp, VANTID_PHOTO_BUFFER_SIZE, size);
     if (rc == kOk)
         *length = static_cast<int>(size);
     return rc;

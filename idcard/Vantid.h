@@ -39,6 +39,8 @@ VANTID_API int QueryNewAddress(char *text);
 
 /* path: absolute, ending in ".bmp", at least 8 characters; the .wlt file stays beside it. */
 VANTID_API int QueryPhotoFile(const char *path);
+/* bmp: at least VANTID_PHOTO_BUFFER_SIZE bytes; a larger photo gives -2 and nothing is copied. */
+#define VANTID_PHOTO_BUFFER_SIZE 51200
 VANTID_API int QueryPhotoBuffer(unsigned char *bmp, int *length);
 VANTID_API int QueryPhotoBase64(char *text);
 VANTID_API int QueryPhotoJpgBase64(char *text);

@@ -2,9 +2,9 @@
 //
 // Control channel: the environment variable VANTID_SIM_SCENARIO names a UTF-8 text file of
 // key=value lines ('#' starts a comment line), read again on every call, so a test rewrites the
-// file to move the reader or change the card. Without the variable a default reader sits on USB
-// port 1001 with a fixed test card; a variable naming a missing file means no reader at all.
-// Only this stand-in reads the variable. Keys (all optional):
+// file to move the reader or change the card. Without the variable, or with one naming a missing
+// file, there is no reader at all; testcard.scenario beside this file describes a reader on USB
+// port 1001 with a fixed test card. Only this stand-in reads the variable. Keys (all optional):
 //   port=1003            port the reader answers on (1001-1016 USB, 1-16 serial, 0 none)
 //   card=1               1 a card lies on the reader, 0 none
 //   name= gender= nation= birth= address= id= organ= begin= end=
@@ -44,29 +44,14 @@ int gOpenPort = 0;
 
 using TScenario = std::map<std::string, std::string>;
 
-TScenario DefaultScenario()
-{
-    return {
-        {"port", "1001"},
-        {"card", "1"},
-        {"name", "测试甲"},
-        {"gender", "1"},
-        {"nation", "01"},
-        {"birth", "19800101"},
-        {"address", "北京市东城区示例路1号"},
-        {"id", "110101198001010019"},
-        {"organ", "北京市公安局东城分局"},
-        {"begin", "20200101"},
-        {"end", "20400101"},
-    };
-}
-
 TScenario LoadScenario()
 {
-    const char *path = std::getenv("VANTID_SIM_SCENARIO");
-    if (path == nullptr)
-        return DefaultScenario();
+    // Without a scenario there is no reader: a build without the vendor's libraries must never
+    // hand out an identity nobody configured.
     TScenario scenario = {{"port", "0"}};
+    const char *path = std::getenv("VANTID_SIM_SCENARIO");
+    if (path == nullptr || *path == '\0')
+        return scenario;
     std::FILE *file = std::fopen(path, "rb");
     if (file == nullptr)
         return scenario;

@@ -1,5 +1,6 @@
 // libVantid.so as a host uses it: loaded with dlopen, driven through its exports, over the
 // simulated reader it carries (configured through VANTID_SIM_SCENARIO).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -369,6 +370,24 @@ TEST_F(VantidTest, ReaderOpenSearchesUsbPortsBeforeSerialPorts)
     EXPECT_EQ(lines.back(), "SDT_OpenPort 16");
 }
 
+// The stand-in reader is there only when a scenario says so; the shipped test card is one.
+TEST_F(VantidTest, StandInReaderAnswersOnlyWithAScenario)
+{
+    Load();
+    unsetenv("VANTID_SIM_SCENARIO");
+    EXPECT_NE(ReaderOpen(), 0);
+    EXPECT_NE(ReadIDCard(), 0);
+    char text[256];
+    EXPECT_EQ(Text["QueryName"](text), kNoCard);
+
+    setenv("VANTID_SIM_SCENARIO", VANTID_TESTCARD_SCENARIO, 1);
+    ASSERT_EQ(ReaderOpen(), 0);
+    ASSERT_EQ(ReadIDCard(), 0);
+    EXPECT_EQ(Query("QueryName"), Gbk("测试甲"));
+    EXPECT_EQ(Query("QueryIDNumber"), "110101198001010019");
+    EXPECT_EQ(PhotoBuffer().size(), kPhotoBmpSize);
+}
+
 TEST_F(VantidTest, SamQueriesAndCloseReturnZeroOrTheSdkCode)
 {
     Load();
@@ -602,14 +621,18 @@ TEST_F(VantidTest, BadPhotosGiveMinus2)
         EXPECT_EQ(Text["QueryPhotoJpgBase64"](text.data()), kFileFailure) << fault;
     }
 
-    // Wider than the photo: too big for the Base64 bitmap buffer and not a card photo for JPEG,
-    // but handed over whole as a buffer.
+    // Wider than the photo (54 + 126 x 480 bytes): larger than the bitmap buffer the interface
+    // promises, so refused everywhere, and the caller's buffer is not written at all.
     TScenario wide = kCard;
     wide["photo_fault"] = "wide";
     OpenAndRead(wide);
     EXPECT_EQ(Text["QueryPhotoBase64"](text.data()), kFileFailure);
     EXPECT_EQ(Text["QueryPhotoJpgBase64"](text.data()), kFileFailure);
-    EXPECT_EQ(PhotoBuffer().size(), 54u + 126u * 480u);
+    std::vector<unsigned char> big(256 * 1024, 0xCC);
+    int bigLength = -7;
+    EXPECT_EQ(QueryPhotoBuffer(big.data(), &bigLength), kFileFailure);
+    EXPECT_EQ(bigLength, -7);
+    EXPECT_EQ(std::count(big.begin(), big.end(), 0xCC), std::ptrdiff_t(big.size()));
 
     // Photos the decoder refuses: -2 everywhere, and the .wlt file is removed.
     for (const char *photo : {"none", "broken"}) {
