@@ -81,6 +81,11 @@ inline bool Decode(const std::uint8_t *data, std::size_t size, RPhoto &photo)
         return false;
     photo.palette.assign(data + kHeaderSize, data + pos);
     const std::size_t total = std::size_t(photo.width) * std::size_t(photo.height);
+    // Each run pair covers at most 256 pixels: a size the remaining bytes cannot reach is a lie
+    // of the header, refused before anything is allocated for it.
+    const std::size_t maxRuns = (size - pos) / 2;
+    if (total > maxRuns * 256)
+        return false;
     photo.pixels.clear();
     photo.pixels.reserve(total);
     while (photo.pixels.size() < total) {
