@@ -3,6 +3,8 @@
 // answered by the test) plus a fresh local database, the administrator logged in, and one
 // simulated encoder on the bus that the card writer has found.
 
+#include "UAllAccess.h"
+#include "UAllControl.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
 #include "UDBLink.h"
@@ -22,12 +24,6 @@
 
 #include <functional>
 
-#ifdef LUMORA_HAVE_FRM_CONTROL
-#include "UAllControl.h"
-#endif
-#ifdef LUMORA_HAVE_FRM_ACCESS
-#include "UAllAccess.h"
-#endif
 
 // One operation-log row.
 struct RLogRow {
@@ -70,12 +66,9 @@ protected:
 
     static void ResetRegistries()
     {
-#ifdef LUMORA_HAVE_FRM_ACCESS
+        // Registries live for the program; each test starts on its own database.
         FreeAllAccess();
-#endif
-#ifdef LUMORA_HAVE_FRM_CONTROL
         FreeAllControl();
-#endif
         FreeAllLog();
         ResetUsersForTest();
         ResetMDCardForTest();
