@@ -1,5 +1,6 @@
 #include "UAccess.h"
 
+#include "UAllLanguage.h"
 #include "UClock.h"
 #include "UPublicFun.h"
 
@@ -64,6 +65,16 @@ void SetFloor(RAcsData &AData, int slot, int floor, bool on)
     const quint64 bit = quint64(1) << (floor - 1);
     quint64 &m = AData.AcsSTLevel[slot];
     m = on ? (m | bit) : (m & ~bit);
+}
+
+TStatus CheckCardEndDate(const QDateTime &EndDate)
+{
+    const int year = EndDate.date().year();
+    if (EndDate.isValid() && year >= FirstCardYear && year <= LastCardYear)
+        return {};
+    return RError {LangStr(QStringLiteral("EndDateOutOfRange"), QStringLiteral("有效期必须在 %1 年到 %2 年之间"))
+                       .arg(FirstCardYear)
+                       .arg(LastCardYear)};
 }
 
 QString MakeAcsString(const RAcsData &AData)

@@ -46,6 +46,12 @@ void SetDoor(RAcsData &AData, int addr, bool on = true);
 bool HasFloor(const RAcsData &AData, int slot, int floor);
 void SetFloor(RAcsData &AData, int slot, int floor, bool on = true);
 
+// A card keeps the end date's year as two BCD digits: only 2000 to 2099 can be written.
+constexpr int FirstCardYear = 2000;
+constexpr int LastCardYear = 2099;
+// An error with the operator's message when EndDate cannot be written to a card.
+TStatus CheckCardEndDate(const QDateTime &EndDate);
+
 // The 264-character access string of a record. Times is written as four digits and
 // CardLevel as two, so out-of-range values are clamped to 0..65535 and reduced to the low
 // byte rather than shifting every later field.

@@ -37,8 +37,18 @@ void ResetClock()
     SetClockForTest({});
 }
 
+QDateTime WallDateTime(const QDate &date, const QTime &time)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime local(date, time, Qt::LocalTime);
+    return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
+}
+
 QDateTime AddMonths(const QDateTime &moment, int months)
 {
+    if (!moment.isValid())
+        return moment;
     // QDate::addMonths already clamps the day to the end of a shorter month.
-    return moment.addMonths(months);
+    return WallDateTime(moment.date().addMonths(months), moment.time());
 }

@@ -18,5 +18,11 @@ void ResetClock();
 // The same moment without its milliseconds.
 QDateTime WholeSeconds(const QDateTime &moment);
 
-// Calendar months: 31 January plus one month is the last day of February (28 or 29).
+// A wall-clock date and time as stored and written to cards. Local time, except for a time the
+// local zone skips (a daylight-saving gap), which local time cannot hold: that one keeps its
+// fields in UTC form instead of becoming invalid. Invalid only for an invalid date or time.
+QDateTime WallDateTime(const QDate &date, const QTime &time);
+
+// Calendar months: 31 January plus one month is the last day of February (28 or 29). The
+// time of day stays, also when the day reached lies in a daylight-saving gap.
 QDateTime AddMonths(const QDateTime &moment, int months);

@@ -91,10 +91,10 @@ bool TPublicFun::MakeDateTimeCharStr(const QString &Value, QDateTime &ADate)
             return false;
         }
     }
-    const QDate date(*parts[0], *parts[1], *parts[2]);
-    const QTime time(*parts[3], *parts[4], *parts[5]);
-    if (date.isValid() && time.isValid())
-        ADate = QDateTime(date, time);
+    const QDateTime parsed = WallDateTime(QDate(*parts[0], *parts[1], *parts[2]),
+                                          QTime(*parts[3], *parts[4], *parts[5]));
+    if (parsed.isValid())
+        ADate = parsed;
     return true;
 }
 
@@ -117,11 +117,11 @@ bool TPublicFun::GetDateTimeX(QDateTime &ADateTime, std::uint8_t EndYear, std::u
                               std::uint8_t EndDay, std::uint8_t EndHour, std::uint8_t EndMinute,
                               std::uint8_t EndSecond)
 {
-    const QDate date(2000 + EndYear, EndMonth, EndDay);
-    const QTime time(EndHour, EndMinute, EndSecond);
-    if (!date.isValid() || !time.isValid())
+    const QDateTime parsed
+        = WallDateTime(QDate(2000 + EndYear, EndMonth, EndDay), QTime(EndHour, EndMinute, EndSecond));
+    if (!parsed.isValid())
         return false;
-    ADateTime = QDateTime(date, time);
+    ADateTime = parsed;
     return true;
 }
 

@@ -1,9 +1,14 @@
 // The access string: layout, the earlier 262-character form, bad input, round trips.
 
 #include "UAccess.h"
+#include "UAllLanguage.h"
 #include "UClock.h"
+#include "UICWrite.h"
+#include "UProgramDir.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -206,6 +211,86 @@ TEST_F(AccessString, RandomRecordsRoundTrip)
         ASSERT_TRUE(DecCode(d, s).ok());
         ASSERT_EQ(d, src) << s.toStdString();
     }
+}
+
+// Europe/Berlin skips 02:00 to 03:00 on 2031-03-30: end dates in that hour must neither be lost
+// nor moved, by the access string, the card header or the month arithmetic.
+class InADaylightSavingGap : public AccessString {
+protected:
+    void SetUp() override
+    {
+        FOldTz = qgetenv("TZ");
+        FHadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        AccessString::SetUp();
+        ASSERT_FALSE(QDateTime(QDate(2031, 3, 30), QTime(2, 30)).isValid()) << "no gap in this zone data";
+    }
+    void TearDown() override
+    {
+        AccessString::TearDown();
+        if (FHadTz)
+            qputenv("TZ", FOldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray FOldTz;
+    bool FHadTz = false;
+};
+
+TEST_F(InADaylightSavingGap, EndDateSurvivesStringCardAndMonths)
+{
+    QString s = MakeAcsString(Base());
+    s.replace(246, 14, QStringLiteral("20310330023000"));
+    RAcsData d;
+    ASSERT_TRUE(DecCode(d, s).ok());
+    ASSERT_TRUE(d.EndDate.isValid());
+    EXPECT_EQ(d.EndDate.date(), QDate(2031, 3, 30));
+    EXPECT_EQ(d.EndDate.time(), QTime(2, 30));
+    EXPECT_EQ(MakeAcsString(d), s);
+
+    const RAcsImage img = TICWrite::MakeAcsImage(1, d, 0);
+    EXPECT_EQ(std::vector<quint8>(img.Sector0.begin(), img.Sector0.begin() + 5),
+              (std::vector<quint8> {0x31, 0x03, 0x30, 0x02, 0x30}));
+    RAcsData back;
+    ASSERT_TRUE(TICWrite::ReadAcsImage(img, back));
+    EXPECT_EQ(back.EndDate.date(), QDate(2031, 3, 30));
+    EXPECT_EQ(back.EndDate.time(), QTime(2, 30, 1));
+
+    const QDateTime moved = AddMonths(QDateTime(QDate(2021, 3, 30), QTime(2, 30)), 120);
+    EXPECT_EQ(moved.date(), QDate(2031, 3, 30));
+    EXPECT_EQ(moved.time(), QTime(2, 30));
+    // Outside the gap the program keeps local time.
+    EXPECT_EQ(WallDateTime(QDate(2031, 3, 30), QTime(3, 30)).timeSpec(), Qt::LocalTime);
+}
+
+TEST(CardEndDate, OnlyYears2000To2099FitTheCard)
+{
+    // The message is a language text: a throwaway program folder holds the language file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SetProgramDirForTest(dir.path());
+    ResetLanguagesForTest();
+    const struct {
+        QDateTime date;
+        bool fits;
+    } cases[] = {
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59)), false},
+        {QDateTime(QDate(2000, 1, 1), QTime(0, 0)), true},
+        {QDateTime(QDate(2099, 12, 31), QTime(23, 59)), true},
+        {QDateTime(QDate(2100, 1, 1), QTime(0, 0)), false},
+        {QDateTime(), false},
+    };
+    for (const auto &c : cases) {
+        const TStatus st = CheckCardEndDate(c.date);
+        EXPECT_EQ(st.ok(), c.fits) << c.date.toString(Qt::ISODate).toStdString();
+        if (!c.fits) {
+            EXPECT_EQ(st.error(), QStringLiteral("有效期必须在 2000 年到 2099 年之间"));
+        }
+    }
+    SetProgramDirForTest(QString());
+    ResetLanguagesForTest();
 }
 
 TEST(AcsAddressing, DoorsAndFloors)
