@@ -4,6 +4,7 @@
 #include "UAllLanguage.h"
 #include "UClock.h"
 #include "UFloorGrid.h"
+#include "UMessages.h"
 #include "UPublicObject.h"
 #include "UPublicObjectGui.h"
 #include "UStype.h"
@@ -198,8 +199,14 @@ void TFrmEditAcsItem::FormShow()
         CheckBox_UseTimes->setChecked(acs.UseTimes);
         Edit_Times->setText(QString::number(acs.Times));
     } else {
+        // A new permission starts empty, whatever the dialog showed last.
         DateEdit_End->setDate(AddMonths(Now(), 120).date());
         TimeEdit_End->setTime(QTime(0, 0, 0));
+        Edit_Name->clear();
+        CheckBox_AllST->setChecked(false);
+        CBox_Level->setCurrentIndex(0);
+        CheckBox_UseTimes->setChecked(false);
+        Edit_Times->setText(QStringLiteral("0"));
     }
 
     FParkedFloors.clear();
@@ -241,25 +248,34 @@ void TFrmEditAcsItem::RebuildSlots()
     RebuildSTSlots(AccessData.AcsData, FSTModel.CheckedAddresses(), FParkedFloors);
 }
 
+int TFrmEditAcsItem::GridElevator() const
+{
+    const QList<int> selected = VTVST->SelectedNodes();
+    if (selected.size() != 1 || FSTModel.CheckState(selected[0]) != Qt::Checked)
+        return TListTreeModel::NoNode;
+    return selected[0];
+}
+
 void TFrmEditAcsItem::ElevatorSelected()
 {
     FloorGrid->Clear();
     FloorGrid->setEnabled(false);
     Btn_FloorAll->setEnabled(false);
     Btn_FloorNone->setEnabled(false);
-    const QList<int> selected = VTVST->SelectedNodes();
-    if (selected.size() != 1 || FSTModel.CheckState(selected[0]) != Qt::Checked)
+    const int node = GridElevator();
+    if (node == TListTreeModel::NoNode)
         return;
     FloorGrid->setEnabled(true);
     Btn_FloorAll->setEnabled(true);
     Btn_FloorNone->setEnabled(true);
-    FloorGrid->SetMask(TAllControl::GetSTSelect(FSTModel.Address(selected[0]), AccessData.AcsData));
+    FloorGrid->SetMask(TAllControl::GetSTSelect(FSTModel.Address(node), AccessData.AcsData));
 }
 
 void TFrmEditAcsItem::StoreFloors(quint64 mask)
 {
-    const int node = VTVST->FocusedNode();
-    if (!FSTModel.IsNode(node))
+    // The elevator whose floors the grid shows, not the focused row: with Ctrl+click the two differ.
+    const int node = GridElevator();
+    if (node == TListTreeModel::NoNode)
         return;
     const int slot = TAllControl::GetSTSelIndex(FSTModel.Address(node), AccessData.AcsData);
     if (slot < int(AccessData.AcsData.AcsSTLevel.size()))
@@ -295,13 +311,17 @@ void TFrmEditAcsItem::OKClick()
     RAcsItem item = AccessData;
     RAcsData &acs = item.AcsData;
     item.AccessName = name;
-    acs.EndDate = QDateTime(DateEdit_End->date(), TimeEdit_End->time());
+    acs.EndDate = WallDateTime(DateEdit_End->date(), TimeEdit_End->time());
     acs.AllST = CheckBox_AllST->isChecked();
     acs.CardLevel = qMax(0, CBox_Level->currentIndex());
     acs.Times = times.toInt();
     acs.UseTimes = CheckBox_UseTimes->isChecked();
     if (EndDateUnset(acs.EndDate))
         acs.EndDate = DefaultEndDate();
+    if (const TStatus onCard = CheckCardEndDate(acs.EndDate); !onCard) {
+        Messages().Error(onCard.error());
+        return;
+    }
     RebuildDoors(acs, FDoorModel.CheckedAddresses());
     QHash<int, quint64> parked = FParkedFloors;
     RebuildSTSlots(acs, FSTModel.CheckedAddresses(), parked);

@@ -70,6 +70,9 @@ protected:
 private:
     void RowTicked(TControlAcsModel &model, TListTree *tree, int node);
     void RebuildSlots();
+    // The one selected, ticked elevator row whose floors the grid shows and edits; NoNode when
+    // the grid is off.
+    int GridElevator() const;
     // Stores a mask edited in the grid as the floors of the focused elevator's slot.
     void StoreFloors(quint64 mask);
 

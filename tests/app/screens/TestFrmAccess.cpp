@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <ctime>
 
 namespace {
 
@@ -91,9 +92,27 @@ TEST_F(FrmAccess, ANewPermissionStartsEmpty)
 {
     AddController(QStringLiteral("大门"), QStringLiteral("D1"), 1, false);
     AddController(QStringLiteral("一号梯"), QStringLiteral("E1"), 11, true);
+    // The one dialog of the list screen first edits a permission with every field set.
     TFrmEditAcsItem dlg;
+    RAcsItem edited;
+    edited.AccessID = 7;
+    edited.AccessName = QStringLiteral("夜班");
+    edited.AcsData.CardLevel = 2;
+    edited.AcsData.Times = 9;
+    edited.AcsData.UseTimes = true;
+    edited.AcsData.AllST = true;
+    edited.AcsData.EndDate = QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5));
+    dlg.AccessData = edited;
+    dlg.show();
+    ASSERT_EQ(dlg.Edit_Name->text(), QStringLiteral("夜班"));
+    ASSERT_TRUE(dlg.CheckBox_AllST->isChecked());
+    dlg.hide();
+
     dlg.AccessData = RAcsItem {};
     dlg.show();
+    EXPECT_TRUE(dlg.Edit_Name->text().isEmpty());
+    EXPECT_FALSE(dlg.CheckBox_AllST->isChecked());
+    EXPECT_FALSE(dlg.CheckBox_UseTimes->isChecked());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("权限明细"));
     EXPECT_EQ(dlg.DateEdit_End->date(), QDate(2034, 2, 28));
     EXPECT_EQ(dlg.TimeEdit_End->time(), QTime(0, 0, 0));
@@ -200,6 +219,37 @@ TEST_F(FrmAccess, ElevatorSlotsAndFloors)
     EXPECT_EQ(acs.AcsSTLevel[1], Floor36);
 }
 
+// With Ctrl+click the focused row and the one selected row differ: the grid shows and edits the
+// selected elevator only.
+TEST_F(FrmAccess, FloorGridEditsTheElevatorItShows)
+{
+    AddController(QStringLiteral("E1"), QStringLiteral("S1"), 11, true);
+    AddController(QStringLiteral("E2"), QStringLiteral("S2"), 12, true);
+    TFrmEditAcsItem dlg;
+    dlg.show();
+    TControlAcsModel &st = dlg.STModel();
+    const RAcsData &acs = dlg.AccessData.AcsData;
+    dlg.PageControl->setCurrentWidget(dlg.TabST);
+    Tick(st, QStringLiteral("E1"));
+    Tick(st, QStringLiteral("E2"));
+    ASSERT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
+
+    Select(dlg.VTVST, st, {QStringLiteral("E1")});
+    dlg.VTVST->SetFocusedNode(Node(st, QStringLiteral("E2")));
+    ASSERT_EQ(dlg.VTVST->SelectedNodes(), QList<int>({Node(st, QStringLiteral("E1"))}));
+    ASSERT_TRUE(dlg.FloorGrid->isEnabled());
+
+    DoubleClick(dlg.FloorGrid, 2, 3);
+    EXPECT_EQ(acs.AcsSTLevel[0], Floor36);
+    EXPECT_EQ(acs.AcsSTLevel[1], 0u);
+    dlg.Btn_FloorAll->click();
+    EXPECT_EQ(acs.AcsSTLevel[0], ~quint64(0));
+    EXPECT_EQ(acs.AcsSTLevel[1], 0u);
+    dlg.Btn_FloorNone->click();
+    EXPECT_EQ(acs.AcsSTLevel[0], 0u);
+    EXPECT_EQ(acs.AcsSTLevel[1], 0u);
+}
+
 TEST(RebuildSTSlots, AtMostEightInOrderEachOnce)
 {
     RAcsData acs;
@@ -249,6 +299,47 @@ TEST_F(FrmAccess, OkChecksNameAndCount)
     EXPECT_EQ(stored.AccessName, QStringLiteral("临时"));
     EXPECT_EQ(stored.AcsData.Times, 0);
     EXPECT_EQ(stored.AcsData.EndDate, QDateTime(QDate(2034, 2, 28), QTime(0, 0)));
+}
+
+// A card keeps two year digits; a time the local zone skips is still a time on the card.
+TEST_F(FrmAccess, OkChecksTheEndDateFitsTheCard)
+{
+    TFrmEditAcsItem dlg;
+    dlg.show();
+    dlg.Edit_Name->setText(QStringLiteral("远期"));
+    AllAccess().InitAllData();
+    const int before = AllAccess().Items().size();
+    for (const QDate date : {QDate(2100, 1, 1), QDate(1999, 12, 31)}) {
+        Msgs.Clear();
+        dlg.DateEdit_End->setDate(date);
+        dlg.BitBtn_OK->click();
+        ASSERT_EQ(Msgs.Records.size(), 1) << date.toString().toStdString();
+        EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error,
+                                                      QStringLiteral("有效期必须在 2000 年到 2099 年之间")}));
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    AllAccess().InitAllData();
+    EXPECT_EQ(AllAccess().Items().size(), before);
+
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    Msgs.Clear();
+    dlg.DateEdit_End->setDate(QDate(2031, 3, 30));
+    dlg.TimeEdit_End->setTime(QTime(2, 30));
+    dlg.BitBtn_OK->click();
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    AllAccess().InitAllData();
+    const QDateTime stored = AllAccess().Items().value(before).AcsData.EndDate;
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    ASSERT_EQ(AllAccess().Items().size(), before + 1);
+    EXPECT_EQ(stored.date(), QDate(2031, 3, 30));
+    EXPECT_EQ(stored.time(), QTime(2, 30));
 }
 
 // Two elevators and three doors defined in the controller dialog, a predefined permission
