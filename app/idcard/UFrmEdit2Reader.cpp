@@ -28,7 +28,7 @@ TFrmEdit2Reader::TFrmEdit2Reader(QWidget *parent)
     TBCardDll::ShowTypeInCbox(CBox_Type);
     form->addRow(Label_Com, CBox_Com);
     form->addRow(Label_Type, CBox_Type);
-    resize(340, 170);
+    resize(340, 150);
 }
 
 void TFrmEdit2Reader::showEvent(QShowEvent *event)

@@ -223,7 +223,7 @@ TFrmEditEmployee::TFrmEditEmployee(QWidget *parent)
 
     PT_RegDate->setDateTime(Now());
     PT_Birthday->setDateTime(AddMonths(Now(), -BirthdayMonthsBack));
-    resize(700, 400);
+    resize(700, 330);
 }
 
 void TFrmEditEmployee::loadStype()
