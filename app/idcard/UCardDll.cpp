@@ -62,6 +62,16 @@ void RealPause(int ms)
     loop.exec();
 }
 
+// A photo file the library left; an error names the file.
+TResult<QImage> ReadPhotoFile(const QString &file)
+{
+    QImageReader reader(file);
+    QImage photo = reader.read();
+    if (photo.isNull())
+        return RError {file + QStringLiteral(": ") + reader.errorString()};
+    return photo;
+}
+
 } // namespace
 
 // --- TBCardDll -----------------------------------------------------------------------------
@@ -218,10 +228,10 @@ bool TCardDll::ReadCard(int, TIDCardDataStr &CardMsg)
 
 TResult<QImage> TCardDll::ShowCard() const
 {
-    QImageReader reader(CardData.PhotoFileName);
-    QImage photo = reader.read();
-    if (photo.isNull())
-        return RError {CardData.PhotoFileName + QStringLiteral(": ") + reader.errorString()};
+    TResult<QImage> read = ReadPhotoFile(CardData.PhotoFileName);
+    if (!read)
+        return read;
+    QImage photo = read.value();
     if (photo.width() > 5 && photo.height() > 3) {
         // Non-premultiplied, so a transparent pixel keeps its colour when stored as JPEG.
         photo = photo.convertToFormat(QImage::Format_ARGB32);
@@ -346,9 +356,5 @@ bool TCardDllHuaShi::ReadCard(int)
 TResult<QImage> TCardDllHuaShi::ShowCard()
 {
     FChinaCardData.PhotoFileName = PhotoFile();
-    QImageReader reader(FChinaCardData.PhotoFileName);
-    const QImage photo = reader.read();
-    if (photo.isNull())
-        return RError {FChinaCardData.PhotoFileName + QStringLiteral(": ") + reader.errorString()};
-    return photo;
+    return ReadPhotoFile(FChinaCardData.PhotoFileName);
 }

@@ -56,63 +56,61 @@ TBCardDll *ChinaReader(int kind)
 
 TReadState ReadIDCard(int kind, int port, RIDCardRead &card)
 {
+    RIDCardRead read;
+    // Kinds 1 and 2 deliver the same record; kind 2 gives the sex as text.
+    const auto fromRecord = [&read](const TChinaCardData &data) {
+        read.Name = data.name.trimmed();
+        read.Nation = data.nation.trimmed();
+        read.Birthday = data.BornDate;
+        read.Address = data.address.trimmed();
+        read.IDNumber = data.IDcardno.trimmed();
+    };
+    const auto photoFile = [&read](const TResult<QImage> &photo) {
+        if (photo)
+            read.Photo = photo.value();
+        else
+            read.PhotoError = photo.error();
+    };
     switch (kind) {
     case 0: {
         TCardDll &reader = CardDll();
         TIDCardDataStr data;
         if (!reader.ReadCard(port, data))
             return reader.LastState();
-        card = RIDCardRead();
-        card.Name = data.name;
+        read.Name = data.name;
         bool numeric = false;
         const int code = data.sex.toInt(&numeric);
-        card.GenderCode = numeric ? code : -1;
-        card.Nation = data.nation;
-        card.Birthday = data.born;
-        card.Address = data.address;
-        card.IDNumber = data.IDcardno;
-        if (const TResult<QImage> photo = reader.ShowCard())
-            card.Photo = photo.value();
-        else
-            card.PhotoError = photo.error();
-        return TReadState::Read;
+        read.GenderCode = numeric ? code : -1;
+        read.Nation = data.nation;
+        read.Birthday = data.born;
+        read.Address = data.address;
+        read.IDNumber = data.IDcardno;
+        photoFile(reader.ShowCard());
+        break;
     }
     case 1: {
         TCardDllHuaShi &reader = CardDllHuaShi();
         if (!reader.ReadCard(port))
             return reader.LastState();
-        const TChinaCardData &data = reader.FChinaCardData;
-        card = RIDCardRead();
-        card.Name = data.name;
-        card.GenderCode = data.SexIndex;
-        card.Nation = data.nation;
-        card.Birthday = data.BornDate;
-        card.Address = data.address;
-        card.IDNumber = data.IDcardno;
-        if (const TResult<QImage> photo = reader.ShowCard())
-            card.Photo = photo.value();
-        else
-            card.PhotoError = photo.error();
-        return TReadState::Read;
+        fromRecord(reader.FChinaCardData);
+        read.GenderCode = reader.FChinaCardData.SexIndex;
+        photoFile(reader.ShowCard());
+        break;
     }
     case 2: {
         TChReader &reader = ChReader();
         if (!reader.ReadChinaCard(port))
             return reader.LastState();
-        const TChinaCardData &data = reader.FChinaCardData;
-        card = RIDCardRead();
-        card.Name = data.name.trimmed();
-        card.SexText = data.sex.trimmed();
-        card.Nation = data.nation.trimmed();
-        card.Birthday = data.BornDate;
-        card.Address = data.address.trimmed();
-        card.IDNumber = data.IDcardno.trimmed();
-        card.Photo = reader.ShowCard().value_or(QImage()); // kind 2 keeps quiet about its photo
-        return TReadState::Read;
+        fromRecord(reader.FChinaCardData);
+        read.SexText = reader.FChinaCardData.sex.trimmed();
+        read.Photo = reader.ShowCard().value_or(QImage()); // kind 2 keeps quiet about its photo
+        break;
     }
     default:
         return TReadState::NoLibrary;
     }
+    card = read;
+    return TReadState::Read;
 }
 
 QString ReaderStateText(int kind, TReadState state)
