@@ -12,10 +12,10 @@ set(uses_data       core card data)
 set(uses_domain     core card data domain)
 set(uses_appearance core appearance)
 set(uses_frame      core card data domain appearance frame)
-set(uses_screens    core card data domain appearance frame screens)
 set(uses_idcard     core card data domain appearance frame idcard)
-set(uses_shell      core card data domain appearance frame screens idcard shell)
-set(layers core card data domain appearance frame screens idcard shell)
+set(uses_screens    core card data domain appearance frame idcard screens)
+set(uses_shell      core card data domain appearance frame idcard screens shell)
+set(layers core card data domain appearance frame idcard screens shell)
 set(windowless core card data domain)
 
 # Which layer owns each header of app/.

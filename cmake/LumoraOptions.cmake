@@ -88,3 +88,15 @@ function(lumora_discover_gtests name fixtures fixture_cases)
       TEST_FILTER "-${fixture_cases}" PROPERTIES ${props})
   endif()
 endfunction()
+
+# A test or demo that installs the stand-in reader libraries (tests/mock/readers, built with the
+# tests) and libVantid.so into its program folders through tests/mock/readers/StandinReaders.h.
+function(lumora_use_reader_standins target)
+  add_dependencies(${target} idreader_syn_standin idreader_termb_standin Vantid)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    IDREADER_SYN_STANDIN="$<TARGET_FILE:idreader_syn_standin>"
+    IDREADER_TERMB_STANDIN="$<TARGET_FILE:idreader_termb_standin>"
+    IDREADER_VANTID="$<TARGET_FILE:Vantid>"
+    IDREADER_ICINIT="${PROJECT_SOURCE_DIR}/app/idcard/ChinaReader/ICINIT.INI")
+endfunction()

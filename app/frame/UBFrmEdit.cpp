@@ -34,7 +34,7 @@ TBFrmEdit::TBFrmEdit(QWidget *parent)
     SeparatorLine = new TStypeLine(Qt::Horizontal, PanelBottom);
     SeparatorLine->setObjectName(QStringLiteral("SeparatorLine"));
     bottom->addWidget(SeparatorLine);
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = FButtonRow = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 0);
     buttons->addStretch(1);
     BitBtn_OK = new QPushButton(QStringLiteral("确定(&O)"), PanelBottom);

@@ -8,6 +8,7 @@
 
 #include "UBFrm.h"
 
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -21,6 +22,8 @@ public:
     explicit TBFrmEdit(QWidget *parent = nullptr);
 
     QWidget *ClientArea() const { return FClient; }
+    // The row of OK and Cancel; a dialog's own buttons go in at its left.
+    QHBoxLayout *ButtonRow() const { return FButtonRow; }
 
     TStypePanel *PanelBack;
     TStypeLine *LineTop;
@@ -36,4 +39,5 @@ protected slots:
 
 private:
     QWidget *FClient;
+    QHBoxLayout *FButtonRow;
 };

@@ -348,7 +348,21 @@ void TPhotoBox::paintEvent(QPaintEvent *event)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(contentsRect(), FImage);
+    QRect target = contentsRect();
+    if (FProportional) {
+        const QSize fitted = FImage.size().scaled(target.size(), Qt::KeepAspectRatio);
+        target = QRect(
+            target.topLeft()
+                + QPoint((target.width() - fitted.width()) / 2, (target.height() - fitted.height()) / 2),
+            fitted);
+    }
+    p.drawImage(target, FImage);
+}
+
+void TPhotoBox::SetProportional(bool value)
+{
+    FProportional = value;
+    update();
 }
 
 QVariant GetPhoto(const TPhotoBox &vImage)

@@ -40,7 +40,8 @@ QByteArray VTVToRtf(TListTree &VTV);
 
 // ---- photos
 
-// An image control: shows its picture stretched and remembers the format it came in.
+// An image control: shows its picture stretched (or, proportional, scaled to fit and centred)
+// and remembers the format it came in.
 class TPhotoBox : public QLabel {
     Q_OBJECT
 
@@ -50,6 +51,7 @@ public:
     bool LoadFromData(const QByteArray &data);
     void SetPicture(const QImage &image, const QByteArray &format = QByteArray());
     void ClearPicture();
+    void SetProportional(bool value);
     const QImage &Picture() const { return FImage; }
     const QByteArray &Format() const { return FFormat; } // "jpeg", "bmp", "png", ... or empty
 
@@ -59,6 +61,7 @@ protected:
 private:
     QImage FImage;
     QByteArray FFormat;
+    bool FProportional = false;
 };
 
 // JPEG bytes (quality 80) of the picture for a database field; a null QVariant without one.
