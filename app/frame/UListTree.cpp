@@ -515,7 +515,8 @@ TListTree::TListTree(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
-    header()->setStretchLastSection(false);
+    // The last visible column takes the rest of the width, so the list has no empty strip.
+    header()->setStretchLastSection(true);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -536,6 +537,12 @@ void TListTree::SetListModel(TListTreeModel *model)
     header()->setSortIndicatorShown(false);
     if (!model)
         return;
+    // A reload brings the rows back in their stored order: the sort marker would lie.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        FSortColumn = -1;
+        FSortDirection = Qt::AscendingOrder;
+        header()->setSortIndicatorShown(false);
+    });
     FHiddenWidths.clear();
     const auto &cols = model->Columns();
     for (int i = 0; i < cols.size(); ++i) {
