@@ -133,6 +133,9 @@ int main(int argc, char **argv)
         .WriteString(QStringLiteral("CLIENT"), QStringLiteral("SoftwareName"),
                      QStringLiteral("Lumora 门禁管理系统"));
     InstallGuiMessages();
+    // LUMORA_LANGUAGE=1 shows the screens in English (the shipped language files).
+    SeedLanguageFiles();
+    SetLanguage(qEnvironmentVariableIntValue("LUMORA_LANGUAGE"));
 
     const auto created = CreateLocalDatabase(folder.filePath(QStringLiteral("OrvoData.db")));
     if (!created.ok() || !DataSystem().TestDBLink()) {
@@ -173,7 +176,10 @@ int main(int argc, char **argv)
         control->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     if (access)
         access->fOnshowResult = [&host](bool ok) { host.Show(ok); };
-    host.resize(1280, 800);
+    // LUMORA_DEMO_SIZE=1024x768 checks that nothing is cut off on a small screen.
+    const QStringList size = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
+    host.resize(size.value(0).toInt() > 0 ? size.value(0).toInt() : 1280,
+                size.value(1).toInt() > 0 ? size.value(1).toInt() : 800);
     host.move(0, 0);
     host.show();
 

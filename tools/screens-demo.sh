@@ -6,6 +6,7 @@
 #   tools/screens-demo.sh [output folder]      (default: screenshots/ in the source tree)
 #
 # BUILD names the build folder (default build/); build the target lumora-screens-demo there.
+# LUMORA_LANGUAGE=1 takes them in English; LUMORA_DEMO_SIZE=1024x768 on a small screen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -19,7 +20,7 @@ mkdir -p "$work/run"
 chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
   for screen in writer writer-noencoder control control-edit access acsitem; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!

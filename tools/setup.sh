@@ -9,6 +9,7 @@ packages=(
   unixodbc-dev tdsodbc
   postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-translations-l10n
   xvfb xauth imagemagick fonts-wqy-microhei
 )
 

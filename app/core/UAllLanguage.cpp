@@ -2,6 +2,14 @@
 
 #include "UMessages.h"
 #include "UProgramDir.h"
+#include "UPublicFun.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <QDir>
 
@@ -31,8 +39,17 @@ void TLangType::refresh()
         item.index = int(i);
         item.LangName = FIniFile.ReadString(QStringLiteral("Language"), key, QStringLiteral("Unknow"));
         item.LeftToRight = FIniFile.ReadBool(QStringLiteral("LeftToRight"), key, true);
+        item.Locale = FIniFile.ReadString(QStringLiteral("Locale"), key, QString());
         FItems.append(item);
     }
+}
+
+QLocale TLangType::CurrentLocale() const
+{
+    for (const RLanguageType &l : FItems)
+        if (l.index == FDefaultLang && !l.Locale.trimmed().isEmpty())
+            return QLocale(l.Locale.trimmed());
+    return QLocale(QLocale::Chinese, QLocale::China);
 }
 
 QString TLangType::LanguagePath() const
@@ -208,7 +225,49 @@ TStatus SetLanguage(int index)
     const TStatus st = LangTypes().SetDefaultLang(index);
     MsgLang().refresh();
     CaptionLang().refreshX();
+    ApplyLanguageLocale();
     return st;
+}
+
+bool ApplyLanguageLocale()
+{
+    const QLocale locale = LangTypes().CurrentLocale();
+    QLocale::setDefault(locale);
+    TPublicFun::SetTextLocale(locale);
+    static QTranslator *qtTexts = nullptr;
+    if (qtTexts) {
+        QCoreApplication::removeTranslator(qtTexts);
+        delete qtTexts;
+        qtTexts = nullptr;
+    }
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C
+        || !QCoreApplication::instance())
+        return true; // Qt's own texts are English already
+    auto *t = new QTranslator;
+    if (!t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    qtTexts = t;
+    return true;
+}
+
+void SeedLanguageFiles()
+{
+    const QString shipped = QStringLiteral(":/icLanguage");
+    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = ProgramDir() + QStringLiteral("icLanguage") + from.mid(shipped.size());
+        if (QFileInfo::exists(to))
+            continue;
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (QFile::copy(from, to))
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther);
+    }
 }
 
 QString SexText(int i)

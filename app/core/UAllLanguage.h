@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,7 @@ struct RLanguageType {
     int index = 0; // position from 0
     QString LangName;
     bool LeftToRight = true;
+    QString Locale; // e.g. "zh_CN", "en_US": Qt's own texts, sorting and calendars
 };
 
 // icLanguage/LanguageConfig.ini: the installed languages and the current one.
@@ -33,6 +35,8 @@ public:
     int DefaultLang() const { return FDefaultLang; }
     int DefaultLangType() const { return FDefaultLangType; }
     const QList<RLanguageType> &Items() const { return FItems; }
+    // The locale of the current language (Chinese when the list does not name one).
+    QLocale CurrentLocale() const;
 
 private:
     TIniFile FIniFile;
@@ -107,8 +111,17 @@ TFormLang &CaptionLang(); // the caption instance ("FormLanguage")
 // Message text by key with its Chinese default, from the message instance.
 QString LangStr(const QString &key, const QString &def);
 
-// Switches the language: makes it current and reloads both language files.
+// Switches the language: makes it current, reloads both language files and applies its locale.
 TStatus SetLanguage(int index);
+
+// Makes the current language's locale the program's: Qt's own texts (buttons, file and
+// colour dialogs, edit menus) from Qt's translations, calendars and the sort order of texts.
+// False when Qt has no translation for a language that needs one.
+bool ApplyLanguageLocale();
+
+// A program folder without language files gets the shipped ones (Chinese and English);
+// files already there are kept as they are.
+void SeedLanguageFiles();
 
 // Texts kept with the language resources.
 QString SexText(int i); // Sex0, Sex1

@@ -3,6 +3,8 @@
 #include "UClock.h"
 #include "UProgramDir.h"
 
+#include <QCollator>
+
 namespace {
 
 template<class T> int Sign(const T &a, const T &b)
@@ -25,7 +27,39 @@ std::optional<int> Digits(const QString &text, qsizetype from, qsizetype count)
     return v;
 }
 
+QLocale &TextLocaleRef()
+{
+    static QLocale locale(QLocale::Chinese, QLocale::China);
+    return locale;
+}
+
+// One collator per language; ICU keeps its own locale data, so a machine without system
+// locales (LANG=C) still sorts by pinyin.
+QCollator &Collator()
+{
+    static QCollator collator = [] {
+        QCollator c(TextLocaleRef());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    if (collator.locale() != TextLocaleRef()) {
+        collator.setLocale(TextLocaleRef());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    return collator;
+}
+
 } // namespace
+
+void TPublicFun::SetTextLocale(const QLocale &locale)
+{
+    TextLocaleRef() = locale;
+}
+
+QLocale TPublicFun::TextLocale()
+{
+    return TextLocaleRef();
+}
 
 QString TPublicFun::GetExePath() const
 {
@@ -39,7 +73,9 @@ int TPublicFun::CompareValue(bool a, bool b)
 
 int TPublicFun::CompareValue(const QString &a, const QString &b)
 {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    int c = Collator().compare(a, b);
+    if (c == 0) // texts the collator holds equal still have one order
+        c = QString::compare(a, b, Qt::CaseInsensitive);
     return Sign(c, 0);
 }
 
@@ -66,6 +102,16 @@ int TPublicFun::CompareCardValue(const QString &a, const QString &b)
 bool TPublicFun::StrInOther(const QString &Scr, const QString &str)
 {
     return !Scr.isEmpty() && Scr.contains(str);
+}
+
+QString TPublicFun::DateTimeText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString TPublicFun::DateText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString TPublicFun::GetDateTimeCharStr(const QDateTime &ADate)

@@ -3,6 +3,7 @@
 // access strings and card data.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QList>
 #include <QString>
 
@@ -16,7 +17,12 @@ public:
 
     // Sorting comparisons: 1 first greater, 0 equal, -1 first smaller.
     static int CompareValue(bool a, bool b); // false before true
-    static int CompareValue(const QString &a, const QString &b); // without regard to case
+    // Without regard to case, in the order readers of the program's language expect
+    // (Chinese by pinyin).
+    static int CompareValue(const QString &a, const QString &b);
+    // The language whose order CompareValue follows (set with the program's language).
+    static void SetTextLocale(const QLocale &locale);
+    static QLocale TextLocale();
     static int CompareValue(int a, int b);
     static int CompareTime(const QDateTime &a, const QDateTime &b);
     // Card-number texts: empty counts as "0"; the low 32 bits of the 64-bit values are
@@ -29,6 +35,10 @@ public:
 
     // "yyyyMMddhhmmss", 14 digits.
     static QString GetDateTimeCharStr(const QDateTime &ADate);
+    // The date and time texts every screen shows ("2026-12-12 08:05:09", "2026-12-12"),
+    // the same in every language.
+    static QString DateTimeText(const QDateTime &moment);
+    static QString DateText(const QDate &day);
     // Reads that text back. A non-numeric part: false, ADate = now + 120 months. Otherwise
     // true; ADate is set when the fields form a valid date and time, else left unchanged.
     static bool MakeDateTimeCharStr(const QString &Value, QDateTime &ADate);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,30 @@ QAction *MakeAction(QWidget *owner, const char *name, const QString &text, const
         owner->addAction(a); // the shortcut works without opening the menu
     }
     return a;
+}
+
+// A button of the list's button row that stands for a menu action: it triggers the action
+// and follows its enabled state and visibility, so the menu's rules hold for both.
+QToolButton *MakeActionButton(QWidget *parent, const char *name, const QString &text, QAction *action)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(false);
+    b->setMinimumWidth(64);
+    const auto follow = [b, action] {
+        b->setEnabled(action->isEnabled());
+        b->setVisible(action->isVisible());
+        b->setToolTip(action->shortcut().toString(QKeySequence::NativeText));
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, b, follow);
+    QObject::connect(b, &QToolButton::clicked, action, [action] {
+        if (action->isEnabled())
+            action->trigger();
+    });
+    return b;
 }
 
 TStypePanel *MakePanel(QWidget *parent, const char *name)
@@ -84,6 +109,26 @@ TBFrmManager::TBFrmManager(QWidget *parent)
     MenuItem_Refresh = MakeAction(this, "MenuItem_Refresh", QStringLiteral("刷新"),
                                   QKeySequence(QStringLiteral("Ctrl+R")));
     MenuItem_Query->setVisible(false);
+    // Delete in the list deletes (same question and right as the menu item); the shortcut
+    // belongs to the list alone, so Delete in a search box still edits the text.
+    MenuItem_Del->setShortcut(QKeySequence::Delete);
+    MenuItem_Del->setShortcutContext(Qt::WidgetShortcut);
+    MVTV->addAction(MenuItem_Del);
+
+    PanelButtons = new QWidget(PanelClient);
+    PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
+    PanelButtons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *buttons = new QHBoxLayout(PanelButtons);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    Button_Add = MakeActionButton(PanelButtons, "Button_Add", QStringLiteral("增加"), MenuItem_Add);
+    Button_Edit = MakeActionButton(PanelButtons, "Button_Edit", QStringLiteral("编辑"), MenuItem_Edit);
+    Button_Del = MakeActionButton(PanelButtons, "Button_Del", QStringLiteral("删除"), MenuItem_Del);
+    Button_Refresh
+        = MakeActionButton(PanelButtons, "Button_Refresh", QStringLiteral("刷新"), MenuItem_Refresh);
+    for (QToolButton *b : {Button_Add, Button_Edit, Button_Del, Button_Refresh})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    static_cast<QBoxLayout *>(PanelClient->layout())->insertWidget(0, PanelButtons);
 
     PopupMenu->addAction(MenuItem_Add);
     PopupMenu->addAction(MenuItem_Edit);

@@ -1,6 +1,7 @@
 #pragma once
 // List screen: the tree MVTV between PanelTop and PanelBottom (both hidden until a screen
-// puts something there), with the standard context menu, header-click sorting, F3 find
+// puts something there), with a button row above the list for the common commands (Delete
+// deletes too), the standard context menu, header-click sorting, F3 find
 // next, Enter / double-click edit, column settings from the form's INI file, and counts and
 // results reported through callbacks. A screen gives the tree its model (SetListModel) in
 // its constructor and overrides the virtual operations it offers.
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTimer;
+class QToolButton;
 class TListTree;
 class TListTreeModel;
 class TStypePanel;
@@ -39,6 +41,13 @@ public:
     QAction *MenuItem_Html;
     QAction *MenuItem_Query;
     QAction *MenuItem_Refresh;
+    // The button row above the list: the context menu's add, edit, delete and refresh,
+    // enabled, shown and refused exactly as those menu items (it triggers them).
+    QWidget *PanelButtons;
+    QToolButton *Button_Add;
+    QToolButton *Button_Edit;
+    QToolButton *Button_Del;
+    QToolButton *Button_Refresh;
 
     int NodeFrm = -1; // current search position / focused row
     QString SelectCaption;

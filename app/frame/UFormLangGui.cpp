@@ -18,6 +18,8 @@
 
 namespace {
 
+const char *const NotCaptionProperty = "lumoraNotCaption";
+
 // Hidden on purpose (not just because its window is not shown yet).
 bool ExplicitlyHidden(const QWidget *w)
 {
@@ -69,7 +71,7 @@ void ApplyOne(TFormLang &lang, const QString &section, QObject *o)
         Apply(lang, section, key, menu->title(), [menu](const QString &t) { menu->setTitle(t); });
         return;
     }
-    if (ExplicitlyHidden(w))
+    if (ExplicitlyHidden(w) || w->property(NotCaptionProperty).toBool())
         return;
     if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         Apply(lang, section, key, b->text(), [b](const QString &t) {
@@ -90,6 +92,11 @@ void ApplyOne(TFormLang &lang, const QString &section, QObject *o)
 }
 
 } // namespace
+
+void MarkNotCaption(QWidget *w)
+{
+    w->setProperty(NotCaptionProperty, true);
+}
 
 QString FormSection(const QWidget *form)
 {

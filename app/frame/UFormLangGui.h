@@ -16,6 +16,10 @@ class TListTree;
 // The section of a form in the caption file: its class name (forms carry Q_OBJECT).
 QString FormSection(const QWidget *form);
 
+// Marks a labelled control that shows data (a clock, a user name), not a caption:
+// LoadCaption neither writes its text into the caption file nor replaces it.
+void MarkNotCaption(QWidget *w);
+
 // Key "Caption" gives the window title; every named, not explicitly hidden action, button,
 // check box, radio button, label, group box, menu and tab page takes the text stored under
 // its objectName (buttons, labels, check and radio boxes also as their tooltip). A missing

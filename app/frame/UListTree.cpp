@@ -515,11 +515,17 @@ TListTree::TListTree(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
-    header()->setStretchLastSection(false);
+    // The last visible column takes the rest of the width, so the list has no empty strip.
+    header()->setStretchLastSection(true);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header()->viewport()->installEventFilter(this);
+    // Widths the operator drags are the columns' own; the stretch of the last one is not.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical != LastVisibleColumn() && !isColumnHidden(logical))
+            FGivenWidths.insert(logical, size);
+    });
     connect(header(), &QHeaderView::sectionClicked, this, &TListTree::HeaderClick);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
         if (i.isValid())
@@ -536,11 +542,19 @@ void TListTree::SetListModel(TListTreeModel *model)
     header()->setSortIndicatorShown(false);
     if (!model)
         return;
+    // A reload brings the rows back in their stored order: the sort marker would lie.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        FSortColumn = -1;
+        FSortDirection = Qt::AscendingOrder;
+        header()->setSortIndicatorShown(false);
+    });
     FHiddenWidths.clear();
+    FGivenWidths.clear();
     const auto &cols = model->Columns();
     for (int i = 0; i < cols.size(); ++i) {
         setColumnHidden(i, false);
         header()->resizeSection(i, cols[i].Width);
+        FGivenWidths.insert(i, cols[i].Width);
         SetColumnVisible(i, cols[i].Visible);
     }
 }
@@ -559,15 +573,31 @@ void TListTree::SetColumnVisible(int column, bool visible)
     }
 }
 
+int TListTree::LastVisibleColumn() const
+{
+    for (int v = header()->count() - 1; v >= 0; --v) {
+        const int logical = header()->logicalIndex(v);
+        if (!header()->isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
 int TListTree::ColumnWidth(int column) const
 {
-    return isColumnHidden(column) ? FHiddenWidths.value(column, 0) : header()->sectionSize(column);
+    if (isColumnHidden(column))
+        return FHiddenWidths.value(column, 0);
+    // The stretched last column shows wider than it is set; settings keep the set width.
+    if (column == LastVisibleColumn() && FGivenWidths.contains(column))
+        return FGivenWidths.value(column);
+    return header()->sectionSize(column);
 }
 
 void TListTree::SetColumnWidth(int column, int width)
 {
     if (column < 0 || column >= ColumnCount() || width < 0)
         return;
+    FGivenWidths.insert(column, width);
     if (isColumnHidden(column))
         FHiddenWidths.insert(column, width);
     else

@@ -274,4 +274,6 @@ private:
     QColor FSelectionColor;
     QColor FGridColor;
     QHash<int, int> FHiddenWidths;
+    QHash<int, int> FGivenWidths; // width each column was given, the stretched last one included
+    int LastVisibleColumn() const;
 };

@@ -282,7 +282,10 @@ TStatus SaveVTVData(const QString &FileName, int FilterIndex, TListTree &VTV)
         return WriteWhole(ExportFileName(FileName, FilterIndex), VTVToRtf(VTV));
     case ekTxt:
     case ekExcel:
-        return WriteWhole(ExportFileName(FileName, FilterIndex), VTVToText(VTV).toUtf8());
+        // The byte-order mark tells spreadsheet programs the text is UTF-8, not the
+        // system's legacy code page, so Chinese cells open readable.
+        return WriteWhole(ExportFileName(FileName, FilterIndex),
+                          QByteArrayLiteral("\xEF\xBB\xBF") + VTVToText(VTV).toUtf8());
     case ekHtml:
         return WriteWhole(ExportFileName(FileName, FilterIndex), VTVToHtml(VTV).toUtf8());
     default:

@@ -1,4 +1,5 @@
 #include "UFrmMain.h"
+#include "UPublicFun.h"
 
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
@@ -170,6 +171,7 @@ void TResultPanel::Start(const QString &text, const QColor &color)
     p.setColor(QPalette::Window, color);
     ColorBar->setPalette(p);
     FBarWidth = 0;
+    FFilled = false;
     updateGeometry();
     Place();
 }
@@ -177,8 +179,9 @@ void TResultPanel::Start(const QString &text, const QColor &color)
 bool TResultPanel::Grow()
 {
     FBarWidth = qMin(FBarWidth + 24, width());
+    FFilled = FBarWidth >= width();
     Place();
-    return FBarWidth < width();
+    return !FFilled;
 }
 
 void TResultPanel::Place()
@@ -192,7 +195,9 @@ void TResultPanel::Place()
 void TResultPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (FBarWidth > width())
+    // A finished bar keeps covering the whole field when the window grows again
+    // (un-maximised, then maximised).
+    if (FFilled || FBarWidth > width())
         FBarWidth = width();
     Place();
 }
@@ -396,6 +401,7 @@ void TFrmMain::BuildStatusBar()
         l->setObjectName(name);
         l->setMinimumWidth(minWidth);
         l->setContentsMargins(4, 0, 4, 0);
+        MarkNotCaption(l); // the fields show the clock, the user, counts and the version
         return l;
     };
     FieldStatusTime = field(QStringLiteral("FieldStatusTime"), 150);
@@ -423,7 +429,7 @@ void TFrmMain::BuildStatusBar()
 
 void TFrmMain::TickClock()
 {
-    FieldStatusTime->setText(Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    FieldStatusTime->setText(TPublicFun::DateTimeText(Now()));
 }
 
 void TFrmMain::FillLanguageMenu()

@@ -59,6 +59,7 @@ protected:
 private:
     void Place();
     int FBarWidth = 0;
+    bool FFilled = false; // the sweep has reached the right edge
     QColor FColor;
 };
 

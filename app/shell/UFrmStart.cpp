@@ -1,4 +1,5 @@
 #include "UFrmStart.h"
+#include "UPublicFun.h"
 
 #include "UAllConfig.h"
 #include "UPublicObjectGui.h"
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +24,7 @@ QString SoftFileVersionText()
     if (version.isEmpty())
         version = QStringLiteral("0.0");
     return version + QStringLiteral("  ")
-        + QLocale::system().toString(file.lastModified(), QLocale::ShortFormat);
+        + TPublicFun::DateTimeText(file.lastModified());
 }
 
 void ShowStyleImage(QLabel *image, const QString &fileName)

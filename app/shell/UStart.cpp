@@ -86,10 +86,12 @@ void TStart::FreeAfterFailedLogin()
 
 bool TStart::Run()
 {
-    // Language tables and settings.
+    // Language tables and settings; Qt's own texts follow the chosen language.
+    SeedLanguageFiles();
     LangTypes();
     MsgLang();
     CaptionLang();
+    ApplyLanguageLocale();
     const QString title = Config().Software().SoftwareName;
     if (!title.isEmpty())
         QApplication::setApplicationDisplayName(title);

@@ -1,5 +1,7 @@
 #include "UFloorGrid.h"
 
+#include "UAllLanguage.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +14,18 @@ TFloorGrid::TFloorGrid(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(HintText());
+}
+
+QString TFloorGrid::HintText()
+{
+    return LangStr(QStringLiteral("FloorGridHint"), QStringLiteral("双击楼层切换"));
+}
+
+void TFloorGrid::SetReadOnly(bool on)
+{
+    FReadOnly = on;
+    setToolTip(on ? QString() : HintText());
 }
 
 void TFloorGrid::SetMask(quint64 mask)

@@ -21,8 +21,10 @@ public:
     void SetMask(quint64 mask); // repaints; emits nothing
     void Clear() { SetMask(0); }
 
-    // Read-only grids show masks but ignore double-clicks.
-    void SetReadOnly(bool on) { FReadOnly = on; }
+    // Read-only grids show masks but ignore double-clicks; editable ones say how to use them.
+    void SetReadOnly(bool on);
+    static QString HintText(); // "双击楼层切换"
+
     bool ReadOnly() const { return FReadOnly; }
 
     static int Floor(int row, int col) { return row * Cols + col + 1; }

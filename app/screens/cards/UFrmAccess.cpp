@@ -34,7 +34,7 @@ QString TAccessListModel::CellText(int node, int column) const
     case 0:
         return r.AccessName;
     case 1:
-        return r.AcsData.EndDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return TPublicFun::DateTimeText(r.AcsData.EndDate);
     case 2:
         return MsgLang().BoolStr(r.AcsData.UseTimes);
     case 3:
@@ -94,7 +94,7 @@ TFrmAccess::TFrmAccess(QWidget *parent)
     Splitter->addWidget(PageControl);
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({520, 700}); // every list column in view at first
+    Splitter->setSizes({600, 620}); // every list column in view at first, also at 1024 wide
     PanelClient->layout()->addWidget(Splitter);
 
     auto *door = new QVBoxLayout(TabDoor);

@@ -125,9 +125,11 @@ TFrmEditAcsItem::TFrmEditAcsItem(QWidget *parent)
     st->addWidget(VTVST, 1);
     FloorGrid = new TFloorGrid(TabST);
     FloorGrid->setObjectName(QStringLiteral("FloorGrid"));
-    FloorGrid->setToolTip(QStringLiteral("双击楼层格子选中或取消该楼层"));
     st->addWidget(FloorGrid);
     auto *floorButtons = new QHBoxLayout;
+    auto *floorHint = new QLabel(TFloorGrid::HintText(), TabST);
+    floorHint->setObjectName(QStringLiteral("Label_FloorHint"));
+    floorButtons->addWidget(floorHint);
     floorButtons->addStretch(1);
     Btn_FloorAll = MakeButton(TabST, "Btn_FloorAll", QStringLiteral("全选"));
     Btn_FloorNone = MakeButton(TabST, "Btn_FloorNone", QStringLiteral("全不选"));

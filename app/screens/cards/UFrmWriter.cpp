@@ -256,7 +256,7 @@ TFrmWriter::TFrmWriter(QWidget *parent)
 
 QString TFrmWriter::DateTimeText(const QDateTime &moment)
 {
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return TPublicFun::DateTimeText(moment);
 }
 
 void TFrmWriter::loadLanguage()

@@ -2,7 +2,11 @@
 
 #include "UClock.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +35,48 @@ TEST(PublicFunTest, Comparisons)
         EXPECT_EQ(TPublicFun::CompareCardValue(QString::fromLatin1(c.a), QString::fromLatin1(c.b)),
                   c.expected)
             << c.a << " vs " << c.b;
+}
+
+// Names sort by pinyin, as Chinese readers expect, also on a machine without any system
+// locale but C (the collator carries its own locale data).
+TEST(PublicFunTest, TextsSortByPinyin)
+{
+    ASSERT_EQ(TPublicFun::TextLocale(), QLocale(QLocale::Chinese, QLocale::China));
+    QStringList names = {u"张三"_qs, u"李四"_qs, u"王五"_qs, u"阿明"_qs, u"赵六"_qs};
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return TPublicFun::CompareValue(a, b) < 0; });
+    EXPECT_EQ(names, QStringList({u"阿明"_qs, u"李四"_qs, u"王五"_qs, u"张三"_qs, u"赵六"_qs}));
+
+    struct Case {
+        QString a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {u"admin"_qs, u"Bob"_qs, -1}, // letters without regard to case
+        {u"Admin"_qs, u"admin"_qs, 0},
+        {u"大门"_qs, u"侧门"_qs, 1}, // da after ce
+        {QString(), u"a"_qs, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TPublicFun::CompareValue(c.a, c.b), c.expected) << c.a.toStdString() << " vs " << c.b.toStdString();
+
+    // In English the same texts still compare; Chinese keeps a stable order among itself.
+    TPublicFun::SetTextLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TPublicFun::CompareValue(u"admin"_qs, u"Bob"_qs), -1);
+    EXPECT_EQ(TPublicFun::CompareValue(u"Admin"_qs, u"admin"_qs), 0);
+    TPublicFun::SetTextLocale(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+// Screens show one date-time form whatever language the program or the system has.
+TEST(PublicFunTest, DateTextsIgnoreTheLocale)
+{
+    const QDateTime t(QDate(2026, 12, 12), QTime(8, 5, 9));
+    for (const QLocale &l : {QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::Chinese, QLocale::China), QLocale::c()}) {
+        QLocale::setDefault(l);
+        EXPECT_EQ(TPublicFun::DateTimeText(t), u"2026-12-12 08:05:09"_qs);
+        EXPECT_EQ(TPublicFun::DateText(t.date()), u"2026-12-12"_qs);
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(PublicFunTest, TextsAndSelections)

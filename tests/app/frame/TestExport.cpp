@@ -56,15 +56,22 @@ TEST_F(Export, FileNamesFollowTheRulesOfEachKind)
     EXPECT_EQ(ExportDefaultExt(ekHtml), QStringLiteral("Html"));
 }
 
-TEST_F(Export, WritesEveryRowAndVisibleColumnAsUtf8)
+TEST_F(Export, WritesEveryRowAndVisibleColumnAsUtf8WithByteOrderMark)
 {
     ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.txt")), ekExcel, Tree).ok());
     const QByteArray tab = ReadAll(Dir.File(QStringLiteral("out.xls")));
-    EXPECT_EQ(QString::fromUtf8(tab), QStringLiteral("姓名\t备注\r\n张三\ta<b & \"c\"\r\n李四\t{x}\\y\r\n"));
+    // TXT and Excel start with the UTF-8 byte-order mark; HTML declares its charset instead.
+    ASSERT_TRUE(tab.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(tab.mid(3)),
+              QStringLiteral("姓名\t备注\r\n张三\ta<b & \"c\"\r\n李四\t{x}\\y\r\n"));
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("plain")), ekTxt, Tree).ok());
+    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("plain.txt"))), tab);
     EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("out.txt"))));
 
     ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out")), ekHtml, Tree).ok());
-    const QString html = QString::fromUtf8(ReadAll(Dir.File(QStringLiteral("out.html"))));
+    const QByteArray htmlBytes = ReadAll(Dir.File(QStringLiteral("out.html")));
+    EXPECT_FALSE(htmlBytes.startsWith("\xEF\xBB\xBF"));
+    const QString html = QString::fromUtf8(htmlBytes);
     EXPECT_TRUE(html.contains(QStringLiteral("charset=utf-8")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Data export</title>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>张三</td><td>a&lt;b &amp; &quot;c&quot;</td>")));

@@ -8,8 +8,10 @@
 #include "UVTVHeadManager.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 struct RTestRow {
     int ID = 0;
@@ -47,7 +49,11 @@ public:
         return false;
     }
     QString GetNodeCaption(int node) override { return FModel.Record(node).Name; }
+    QLineEdit *AddSearchBoxForTest() { return AddSearchBox(QStringLiteral("Edit_Search"), [] {}).Edit; }
     void EditInfo() override { ++Edits; }
+    void AddInfo() override { ++Adds; }
+    void DelInfo() override { ++Dels; }
+    void RefreshInfo() override { ++Refreshes; }
 
     TRecordTreeModel<RTestRow> FModel {
         [](const RTestRow &r, int c) { return c == 0 ? QString::number(r.ID)
@@ -57,6 +63,9 @@ public:
                                                             : a.ID < b.ID  ? -1
                                                                            : 0; }};
     int Edits = 0;
+    int Adds = 0;
+    int Dels = 0;
+    int Refreshes = 0;
 };
 
 class FrmManager : public TGuiFixture {
@@ -129,6 +138,67 @@ TEST_F(FrmManager, MenuOrderShortcutsAndEditDeleteGreyedWithoutSelection)
     EXPECT_EQ(frm.Edits, 1);
 }
 
+// The button row above the list runs the menu's commands under the menu's rules; the
+// Delete key in the list deletes, in a search box it edits the text.
+TEST_F(FrmManager, ButtonRowAndDeleteKeyRunTheMenuCommands)
+{
+    TFrmTestList frm;
+    QLineEdit *search = frm.AddSearchBoxForTest();
+    frm.Fill(3);
+    frm.InitForm();
+    frm.resize(640, 400);
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+
+    const QList<QToolButton *> buttons = {frm.Button_Add, frm.Button_Edit, frm.Button_Del, frm.Button_Refresh};
+    QStringList texts;
+    for (QToolButton *b : buttons) {
+        texts << b->text();
+        EXPECT_LT(b->mapTo(&frm, QPoint(0, 0)).y(), frm.MVTV->mapTo(&frm, QPoint(0, 0)).y());
+    }
+    EXPECT_EQ(texts, (QStringList {"增加", "编辑", "删除", "刷新"}));
+
+    struct RCase {
+        QToolButton *Button;
+        bool NeedsSelection;
+        int *Counter;
+    };
+    const RCase cases[] = {{frm.Button_Add, false, &frm.Adds},
+                           {frm.Button_Edit, true, &frm.Edits},
+                           {frm.Button_Del, true, &frm.Dels},
+                           {frm.Button_Refresh, false, &frm.Refreshes}};
+    for (const RCase &c : cases) {
+        frm.MVTV->ClearSelected();
+        EXPECT_EQ(c.Button->isEnabled(), !c.NeedsSelection) << c.Button->objectName().toStdString();
+        QTest::mouseClick(c.Button, Qt::LeftButton);
+        EXPECT_EQ(*c.Counter, c.NeedsSelection ? 0 : 1) << c.Button->objectName().toStdString();
+        frm.MVTV->SelectNode(0);
+        EXPECT_TRUE(c.Button->isEnabled());
+        QTest::mouseClick(c.Button, Qt::LeftButton);
+        EXPECT_EQ(*c.Counter, c.NeedsSelection ? 1 : 2) << c.Button->objectName().toStdString();
+    }
+    // A command a screen hides is hidden in the row as well.
+    frm.MenuItem_Add->setVisible(false);
+    EXPECT_TRUE(frm.Button_Add->isHidden());
+    frm.MenuItem_Add->setVisible(true);
+    EXPECT_FALSE(frm.Button_Add->isHidden());
+
+    frm.Dels = 0;
+    frm.MVTV->setFocus();
+    frm.MVTV->ClearSelected();
+    QTest::keyClick(frm.MVTV, Qt::Key_Delete); // nothing selected
+    EXPECT_EQ(frm.Dels, 0);
+    frm.MVTV->SelectNode(1);
+    QTest::keyClick(frm.MVTV, Qt::Key_Delete);
+    EXPECT_EQ(frm.Dels, 1);
+    search->setFocus();
+    search->setText(QStringLiteral("ab"));
+    search->setCursorPosition(0);
+    QTest::keyClick(search, Qt::Key_Delete);
+    EXPECT_EQ(frm.Dels, 1);
+    EXPECT_EQ(search->text(), QStringLiteral("b"));
+}
+
 TEST_F(FrmManager, CountsGoThroughCallbacksAndFindNextWraps)
 {
     TFrmTestList frm;
@@ -171,7 +241,7 @@ TEST_F(FrmManager, ExportFromTheMenuNeedsPrintRightAndStopsOnCancel)
     Dialogs.setNextFileName(Dir.File(QStringLiteral("list")));
     frm.MenuItem_Excel->trigger();
     EXPECT_EQ(results, QList<bool> {true});
-    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("list.xls"))), QByteArray("编号\t备注\r\n1\t\r\n2\t\r\n"));
+    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("list.xls"))), QByteArray("\xEF\xBB\xBF编号\t备注\r\n1\t\r\n2\t\r\n"));
 
     Dialogs.setNextFileName(Dir.File(QStringLiteral("missing/folder/list.txt")));
     frm.MenuItem_Txt->trigger();

@@ -122,8 +122,20 @@ TEST(ListTree, HeaderClickSortsDescendingFirstWithScreenComparison)
     QTest::mouseClick(tree.header()->viewport(), Qt::RightButton, {},
                       QPoint(tree.header()->sectionViewportPosition(1) + 5, 5));
     EXPECT_EQ(tree.SortColumn(), 0); // only the left button sorts
-    QTest::mouseClick(tree.header()->viewport(), Qt::LeftButton, {}, QPoint(390, 5));
+    EXPECT_TRUE(tree.header()->isSortIndicatorShown());
+
+    // The last column reaches the right edge: there is no empty strip beside the columns.
+    const int last = tree.header()->count() - 1;
+    EXPECT_EQ(tree.header()->sectionViewportPosition(last) + tree.header()->sectionSize(last),
+              tree.header()->viewport()->width());
+
+    // A reload restores the stored order, so the sort marker goes.
+    m->BeginUpdate();
+    m->EndUpdate();
     EXPECT_EQ(tree.SortColumn(), -1);
+    EXPECT_FALSE(tree.header()->isSortIndicatorShown());
+    clickHeader(0); // and the next click starts afresh, descending
+    EXPECT_EQ(tree.SortDirection(), Qt::DescendingOrder);
 }
 
 TEST(ListTree, SelectionSurvivesSortingAndKeysReachTheScreen)

@@ -7,6 +7,8 @@
 #include "UAllControl.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
+#include "UBFrmManager.h"
+#include "UListTree.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
 #include "UICWrite.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -108,6 +111,47 @@ protected:
             QWidget *modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
             step(modal);
+        });
+    }
+
+    // The list's button row against the rights: each button asks its right key (none for
+    // refresh) and does nothing without it; while the interface is locked every keyed
+    // button is refused with the lock message. A row must be selected (edit, delete).
+    struct RButtonRight {
+        QToolButton *Button;
+        QString Key;
+    };
+    void CheckButtonRowRights(TBFrmManager &frm, const QList<RButtonRight> &table)
+    {
+        const int rows = frm.MVTV->ListModel()->TopLevelCount();
+        Allow = false;
+        for (const RButtonRight &c : table) {
+            SCOPED_TRACE(c.Button->objectName().toStdString());
+            ASSERT_TRUE(c.Button->isEnabled());
+            RightsAsked.clear();
+            Msgs.Clear();
+            c.Button->click();
+            EXPECT_EQ(RightsAsked, c.Key.isEmpty() ? QStringList() : QStringList {c.Key});
+            EXPECT_TRUE(Msgs.Records.isEmpty());
+            EXPECT_EQ(frm.MVTV->ListModel()->TopLevelCount(), rows);
+        }
+        Allow = true;
+        SetFormPowrCheckForTest({}); // the user model's own check, with its lock test
+        LoginUser()->SetLock(true);
+        for (const RButtonRight &c : table) {
+            if (c.Key.isEmpty())
+                continue;
+            SCOPED_TRACE(c.Button->objectName().toStdString());
+            Msgs.Clear();
+            c.Button->click();
+            ASSERT_EQ(Msgs.Records.size(), 1);
+            EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("系统被锁定!")}));
+            EXPECT_EQ(frm.MVTV->ListModel()->TopLevelCount(), rows);
+        }
+        LoginUser()->SetLock(false);
+        SetFormPowrCheckForTest([this](const QString &key) {
+            RightsAsked << key;
+            return Allow;
         });
     }
 

@@ -1,6 +1,7 @@
 // The floor grid on its own: cell numbering, double-click toggling, read-only display.
 
 #include "UFloorGrid.h"
+#include "mock/TempProgramDir.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +34,14 @@ TEST(FloorGrid, CellsNumberFloorsRowByRow)
 
 TEST(FloorGrid, DoubleClickTogglesTheFloorUnderTheMouse)
 {
+    TTempProgramDir dir;
     TFloorGrid grid;
+    // An editable grid says how to use it; a read-only one does not offer it.
+    EXPECT_EQ(grid.toolTip(), QStringLiteral("双击楼层切换"));
+    grid.SetReadOnly(true);
+    EXPECT_TRUE(grid.toolTip().isEmpty());
+    grid.SetReadOnly(false);
+    EXPECT_EQ(grid.toolTip(), QStringLiteral("双击楼层切换"));
     grid.resize(640, 120);
     grid.show();
     QSignalSpy edited(&grid, &TFloorGrid::MaskEdited);

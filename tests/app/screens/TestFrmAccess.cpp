@@ -495,4 +495,18 @@ TEST_F(FrmAccess, ListSearchEditAndDelete)
     EXPECT_EQ(RightsAsked, QStringList({"AddAuth", "EditAuth", "DelAuth"}));
 }
 
+TEST_F(FrmAccess, ButtonRowKeepsTheRights)
+{
+    RAcsItem item;
+    item.AccessName = QStringLiteral("办公室");
+    ASSERT_TRUE(AllAccess().AddAcs(item));
+    TFrmAccess frm;
+    frm.show();
+    frm.MVTV->SelectNode(frm.Model().Child(TListTreeModel::NoNode, 0));
+    CheckButtonRowRights(frm, {{frm.Button_Add, QStringLiteral("AddAuth")},
+                               {frm.Button_Edit, QStringLiteral("EditAuth")},
+                               {frm.Button_Del, QStringLiteral("DelAuth")},
+                               {frm.Button_Refresh, QString()}});
+}
+
 } // namespace

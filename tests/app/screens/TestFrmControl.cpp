@@ -245,4 +245,16 @@ TEST_F(FrmControl, DeleteAsksAndRightsAreChecked)
     EXPECT_EQ(frm.Model().TopLevelCount(), 1);
 }
 
+TEST_F(FrmControl, ButtonRowKeepsTheRights)
+{
+    Add(QStringLiteral("大门"), QStringLiteral("D001"), 3, false);
+    TFrmControl frm;
+    frm.show();
+    frm.MVTV->SelectNode(frm.MVTV->ListModel()->Child(TListTreeModel::NoNode, 0));
+    CheckButtonRowRights(frm, {{frm.Button_Add, QStringLiteral("AddAcsDevice")},
+                               {frm.Button_Edit, QStringLiteral("EditAcsDevice")},
+                               {frm.Button_Del, QStringLiteral("DelAcsDevice")},
+                               {frm.Button_Refresh, QString()}});
+}
+
 } // namespace

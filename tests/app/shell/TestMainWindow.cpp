@@ -244,6 +244,18 @@ TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
         more = bar->Grow();
     EXPECT_EQ(bar->BarWidth(), width);
     EXPECT_EQ(ticks, (width + 23) / 24);
+
+    // Un-maximised, then maximised: the finished bar covers the whole field again.
+    bar->resize(width / 2, bar->height());
+    EXPECT_EQ(bar->BarWidth(), width / 2);
+    bar->resize(width * 2, bar->height());
+    EXPECT_EQ(bar->BarWidth(), width * 2);
+    EXPECT_EQ(bar->ColorBar->width(), width * 2);
+    // A sweep still running keeps growing from where it is.
+    bar->Start(QStringLiteral("y"), Qt::red);
+    bar->Grow();
+    bar->resize(width * 3, bar->height());
+    EXPECT_EQ(bar->BarWidth(), 24);
 }
 
 TEST_F(TMainWindowTest, UsbSearchFindsTheEncoderAndEveryFormRedrawsItsButtons)
