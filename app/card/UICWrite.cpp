@@ -55,12 +55,15 @@ void ResetICWriteForTest()
 bool TICWrite::Done(quint8 status)
 {
     FUSBResult = status;
+    if (status == 13 && FEncoderState == esAuthorised) // "发卡器未授权": it lost it meanwhile
+        FEncoderState = esFound;
     return status == 0;
 }
 
 bool TICWrite::FindUSBWrite()
 {
     FBeUSB = USBDll::FindDevice();
+    FEncoderState = FBeUSB ? esFound : esNotFound;
     return FBeUSB;
 }
 
@@ -123,12 +126,18 @@ bool TICWrite::USBUnRegistMainCard()
 
 bool TICWrite::USBAuthWriter()
 {
-    return Done(USBDll::Authorise());
+    const bool ok = Done(USBDll::Authorise());
+    if (ok)
+        FEncoderState = esAuthorised;
+    return ok;
 }
 
 bool TICWrite::USBUnAuthWriter()
 {
-    return Done(USBDll::Deauthorise());
+    const bool ok = Done(USBDll::Deauthorise());
+    if (ok && FEncoderState == esAuthorised)
+        FEncoderState = esFound;
+    return ok;
 }
 
 RAcsImage TICWrite::MakeAcsImage(int index, const RAcsData &Value, quint8 random)
