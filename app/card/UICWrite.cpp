@@ -56,6 +56,8 @@ bool TICWrite::Done(quint8 status)
 {
     FUSBResult = status;
     FCardIncomplete = false;
+    if (status == 13 && FEncoderState == esAuthorised) // "发卡器未授权": it lost it meanwhile
+        FEncoderState = esFound;
     return status == 0;
 }
 
@@ -72,6 +74,7 @@ bool TICWrite::WriteInTwoParts(quint8 firstStatus, const std::function<quint8()>
 bool TICWrite::FindUSBWrite()
 {
     FBeUSB = USBDll::FindDevice();
+    FEncoderState = FBeUSB ? esFound : esNotFound;
     return FBeUSB;
 }
 
@@ -140,12 +143,18 @@ bool TICWrite::USBUnRegistMainCard()
 
 bool TICWrite::USBAuthWriter()
 {
-    return Done(USBDll::Authorise());
+    const bool ok = Done(USBDll::Authorise());
+    if (ok)
+        FEncoderState = esAuthorised;
+    return ok;
 }
 
 bool TICWrite::USBUnAuthWriter()
 {
-    return Done(USBDll::Deauthorise());
+    const bool ok = Done(USBDll::Deauthorise());
+    if (ok && FEncoderState == esAuthorised)
+        FEncoderState = esFound;
+    return ok;
 }
 
 RAcsImage TICWrite::MakeAcsImage(int index, const RAcsData &Value, quint8 random)

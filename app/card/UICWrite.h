@@ -30,6 +30,10 @@ struct RCardTime {
     quint8 Year = 0, Month = 0, Day = 0, Week = 0, Hour = 0, Minute = 0, Second = 0;
 };
 
+// What the program knows of the encoder since the last search: authorisation is lost on
+// every power cycle, so a search starts again at "found".
+enum TEncoderState { esNotFound, esFound, esAuthorised };
+
 class TICWrite {
 public:
     TICWrite() = default;
@@ -39,6 +43,7 @@ public:
     // Searches for the encoder; the result is also kept as BeUSB(). The last status stays.
     bool FindUSBWrite();
     bool BeUSB() const { return FBeUSB; }
+    TEncoderState EncoderState() const { return FEncoderState; }
     // Status of the last command sent; -1 when an operation was refused before sending.
     int USBResult() const { return FUSBResult; }
     // True when the last operation wrote the first part of a permission or blacklist card and
@@ -90,6 +95,7 @@ private:
     bool FBeUSB = false;
     int FUSBResult = 0;
     bool FCardIncomplete = false;
+    TEncoderState FEncoderState = esNotFound;
 };
 
 // The shared card writer service.

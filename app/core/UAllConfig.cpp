@@ -93,6 +93,7 @@ TConfig::TConfig()
     FRunConfig.OnlyOneLang = ini.ReadBool(SRunConfig, QStringLiteral("OnlyOneLang"), false);
     FRunConfig.LargeImage = ini.ReadBool(SRunConfig, QStringLiteral("LargeImage"), false);
     FRunConfig.CodeFrmID = ini.ReadBool(SRunConfig, QStringLiteral("CodeFrmID"), false);
+    FRunConfig.AutoLockMinutes = ini.ReadInteger(SRunConfig, QStringLiteral("AutoLockMinutes"), 0);
 
     FLogRecColor.ColorBefore = ini.ReadInteger(SLog, QStringLiteral("ColorBefore"), 0);
     FLogRecColor.ColoerBack = ini.ReadInteger(SLog, QStringLiteral("ColoerBack"), 0);

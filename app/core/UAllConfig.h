@@ -27,6 +27,7 @@ struct RRunConfig {
     bool OnlyOneLang = false;
     bool LargeImage = false;
     bool CodeFrmID = false;
+    int AutoLockMinutes = 0; // the workstation locks after so many idle minutes; 0: never
 };
 
 struct REmpColor {
@@ -63,7 +64,8 @@ public:
 
     const QString &ExePath() const { return FExePath; }
     int ICSector() const { return FICSector; }
-    // Initial text of the master-card password box; never written by the program.
+    // The site-wide default master-card password; kept for sites that rely on it, never
+    // shown (the password box starts empty) and never written by the program.
     const QString &MasterCardPassword() const { return FMasterCardPassword; }
 
     const RRunConfig &RunConfig() const { return FRunConfig; }

@@ -279,8 +279,13 @@ QString StartFormText(int i)
 {
     return Indexed(QStringLiteral("StartForm"), i,
                    {QStringLiteral("系统卡"), QStringLiteral("控制器"), QStringLiteral("权限定义"),
-                    QStringLiteral("人员管理"), QStringLiteral("黑名单")},
+                    QStringLiteral("人员管理"), QStringLiteral("黑名单"), QStringLiteral("首页")},
                    0);
+}
+
+QList<int> StartFormChoices()
+{
+    return {StartFormHome, 0, 1, 2, 3, 4};
 }
 
 QString PhotoFileNameText(int i)

@@ -125,7 +125,11 @@ void SeedLanguageFiles();
 
 // Texts kept with the language resources.
 QString SexText(int i); // Sex0, Sex1
-QString StartFormText(int i); // StartForm0..4
+QString StartFormText(int i); // StartForm0..5
+// The value of StartForm that opens the home screen; it comes first in the start-screen list.
+constexpr int StartFormHome = 5;
+// The start-screen list in the order it is offered: the home screen, then 0 to 4.
+QList<int> StartFormChoices();
 QString PhotoFileNameText(int i); // StrPhotoForm0..4
 QString CardTypeText(int i); // Cardtype0..2
 QString WeekText(int day); // Week1..7, Monday first

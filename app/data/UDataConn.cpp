@@ -43,7 +43,8 @@ std::unique_ptr<TDataSystem> &Instance()
     return instance;
 }
 
-// Host and port of a server text: "host", "host,port" or "host:port".
+} // namespace
+
 void SplitServer(const QString &server, QString &host, int &port)
 {
     host = server.trimmed();
@@ -60,6 +61,8 @@ void SplitServer(const QString &server, QString &host, int &port)
         }
     }
 }
+
+namespace {
 
 TStatus OpenLocal(QSqlDatabase &db, const QString &connectString)
 {

@@ -132,6 +132,9 @@ private:
 // TDBLink; for the local file, refuses a missing file and checks that it is a database.
 TStatus OpenDatabase(QSqlDatabase &db, int dbType, const QString &connectString, int timeoutSeconds);
 
+// Host and port of a server text: "host", "host,port" or "host:port"; port -1 when none.
+void SplitServer(const QString &server, QString &host, int &port);
+
 TDataSystem &DataSystem();
 // Closes and forgets the shared module (tests; also after the configuration changed).
 void ResetDataSystemForTest();

@@ -75,14 +75,16 @@ int TAllControl::IndexOf(int ID) const
 
 bool TAllControl::AddControl(RICControl &Data)
 {
-    const bool ok = MDHardware().AddControl(Data) == RSI_M_OK;
+    FLastRSI = MDHardware().AddControl(Data);
+    const bool ok = FLastRSI == RSI_M_OK;
     LogChange("AddController", "增加控制器", Data, ok);
     return ok;
 }
 
 bool TAllControl::EditControl(RICControl &Data)
 {
-    const bool ok = MDHardware().EditControl(Data) == RSI_M_OK;
+    FLastRSI = MDHardware().EditControl(Data);
+    const bool ok = FLastRSI == RSI_M_OK;
     if (ok) {
         const int i = IndexOf(Data.ControlID);
         if (i >= 0)

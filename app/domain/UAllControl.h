@@ -6,6 +6,7 @@
 
 #include "UAccess.h"
 #include "UControlRecord.h"
+#include "UTRSI.h"
 
 #include <QString>
 #include <QVector>
@@ -31,6 +32,9 @@ public:
     // A new controller enters the list at the next InitAllData.
     bool AddControl(RICControl &Data); // Data.ControlID receives the new key
     bool EditControl(RICControl &Data);
+    // The data module's code of the last add or edit (5: the serial number is taken), so
+    // that a refusal can be explained.
+    TRSI LastRSI() const { return FLastRSI; }
     bool DeleteControl(const RICControl &Obj);
 
     bool isExist(int ID) const;
@@ -61,6 +65,7 @@ public:
     std::vector<RControlAcsNode> ShowSTAscInVTV(const RAcsData &Acs, bool BeEdit) const;
 
 private:
+    TRSI FLastRSI = RSI_M_OK;
     std::vector<RControlAcsNode> PermissionRows(const RAcsData &Acs, bool BeEdit, bool elevators) const;
     int IndexOf(int ID) const;
 

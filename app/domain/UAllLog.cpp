@@ -145,3 +145,12 @@ void WireDebugLog(TDebug &debug)
     debug.SetSaveLog([](const RLog &record) { AllLog().DoAddLog(record); });
     debug.SetUserCode([] { return CurrentUserCode(); });
 }
+
+bool TAllLog::HasSucceeded(const QString &Title)
+{
+    auto q = DataSystem().Run(
+        DataSystem().Dialect().SelectFirst(QStringLiteral("LogID"),
+                                           QStringLiteral("TLog where Event = :Event and Result = :Result")),
+        {{QStringLiteral("Event"), Title}, {QStringLiteral("Result"), true}});
+    return q && q.value().next();
+}

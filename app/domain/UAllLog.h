@@ -31,6 +31,8 @@ public:
     bool DeleteLog(const RLog &AData);
     // Replaces the list by the entries of the query, in the order the table gives them.
     bool QLog(const RLogSQL &AQData);
+    // True when the log holds a successful entry with this title (false when it cannot be read).
+    static bool HasSucceeded(const QString &Title);
 
     // The default query (the day the registry was made); only RecNum changes.
     const RLogSQL &QData() const { return FQData; }

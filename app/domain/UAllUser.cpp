@@ -56,6 +56,14 @@ bool TUser::HasPowr(const QString &PwrName, bool ShowDlg) const
     return granted;
 }
 
+bool TUser::CheckPassword(const QString &password) const
+{
+    int id = 0;
+    QString power, name;
+    return DataSystem().Login(FData.UserCode, password, id, power, name) == RSI_M_OK
+        && id == FData.UserID;
+}
+
 bool TUser::EdiTUser(const RUser &AData)
 {
     if (DataSystem().EditUser(AData) != RSI_M_OK)

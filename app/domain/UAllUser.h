@@ -37,6 +37,8 @@ public:
     // A refusal with ShowDlg shows the lock message or "您没有该操作的权限!".
     bool HasPowr(const QString &PwrName, bool ShowDlg) const;
 
+    // True when password is this user's stored password (checked as at the login, no message).
+    bool CheckPassword(const QString &password) const;
     // Stores code, name and (when not empty) password; false, record unchanged, on refusal.
     bool EdiTUser(const RUser &AData);
     // Encodes the current rights, stores them and decodes the stored string again.

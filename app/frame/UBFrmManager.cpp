@@ -242,8 +242,9 @@ void TBFrmManager::SearchNext()
     }
 }
 
-void TBFrmManager::showResult(bool Res)
+void TBFrmManager::showResult(bool Res, const QString &operation)
 {
+    ResultOperation = operation;
     if (fOnshowResult)
         fOnshowResult(Res);
 }
@@ -270,7 +271,7 @@ void TBFrmManager::PrintVTV(int tag)
     const TStatus s = SaveVTVData(name, tag, *MVTV);
     if (!s)
         Messages().Error(s.error());
-    showResult(s.ok());
+    showResult(s.ok(), MenuItem_Print->title());
 }
 
 void TBFrmManager::keyPressEvent(QKeyEvent *event)

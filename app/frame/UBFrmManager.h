@@ -71,7 +71,10 @@ public:
     virtual bool ShowMainSearch() { return false; }
     virtual void RefreshQury() { }
 
-    void showResult(bool Res);
+    // The outcome of an operation to the main window; operation is its name (the caption of
+    // the command), which the result line shows before the outcome.
+    void showResult(bool Res, const QString &operation = QString());
+    QString ResultOperation; // the name given with the last outcome
     // Row and selection counts to the main window.
     void ShowCounts();
 

@@ -13,22 +13,32 @@ QWidget *BoxParent()
     return w ? w : QApplication::activeWindow();
 }
 
+// Texts are shown as they are: a controller name or a server's error with tags in it is
+// never rendered as rich text.
+int ShowBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, BoxParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
 } // namespace
 
 void TQtMessages::Info(const QString &text)
 {
-    QMessageBox::information(BoxParent(), Config().Software().SoftwareName, text);
+    ShowBox(QMessageBox::Information, Config().Software().SoftwareName, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TQtMessages::Error(const QString &text)
 {
-    QMessageBox::critical(BoxParent(), Config().Software().SoftwareName, text);
+    ShowBox(QMessageBox::Critical, Config().Software().SoftwareName, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool TQtMessages::Ask(const QString &text)
 {
-    return QMessageBox::question(BoxParent(), QString(), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
+    return ShowBox(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

@@ -5,16 +5,19 @@
 #include "UDataConn.h"
 #include "UFileDialogs.h"
 #include "UFormPower.h"
+#include "ULocalDatabase.h"
 #include "UMessages.h"
 #include "UStype.h"
 #include "UStypeControls.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,9 +70,9 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     box->setSpacing(10);
 
     auto *engines = new QHBoxLayout;
-    RadioButton1 = NewRadio(QStringLiteral("RadioButton1"), QStringLiteral("Access 数据库"), client);
-    RadioButton2 = NewRadio(QStringLiteral("RadioButton2"), QStringLiteral("SQL Server数据库"), client);
-    RadioButton3 = NewRadio(QStringLiteral("RadioButton3"), QStringLiteral("PostgreSQL 数据库"), client);
+    RadioButton1 = NewRadio(QStringLiteral("RadioButton1"), QStringLiteral("本地数据库 (SQLite)"), client);
+    RadioButton2 = NewRadio(QStringLiteral("RadioButton2"), QStringLiteral("SQL Server"), client);
+    RadioButton3 = NewRadio(QStringLiteral("RadioButton3"), QStringLiteral("PostgreSQL"), client);
     auto *engineGroup = new QButtonGroup(this);
     engineGroup->addButton(RadioButton1);
     engineGroup->addButton(RadioButton2);
@@ -83,16 +86,25 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
 
     PanelAccess = new TStypePanel(client);
     PanelAccess->setObjectName(QStringLiteral("PanelAccess"));
-    auto *access = new QHBoxLayout(PanelAccess);
+    auto *access = new QGridLayout(PanelAccess);
     access->setContentsMargins(8, 8, 8, 8);
     Label_Accessfile
         = NewLabel(QStringLiteral("Label_Accessfile"), QStringLiteral("数据库文件："), PanelAccess);
     Edit_Accessfile = NewEdit(QStringLiteral("Edit_Accessfile"), PanelAccess);
     Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("..."), PanelAccess);
     Button4->setFixedWidth(36);
-    access->addWidget(Label_Accessfile);
-    access->addWidget(Edit_Accessfile, 1);
-    access->addWidget(Button4);
+    // No name: its text holds a path, which the caption file must not keep.
+    Label_NoFile = new QLabel(PanelAccess);
+    Label_NoFile->setWordWrap(true);
+    Label_NoFile->setTextFormat(Qt::PlainText);
+    Label_NoFile->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    Button_NewDB = NewButton(QStringLiteral("Button_NewDB"), QStringLiteral("新建本地数据库"), PanelAccess);
+    access->addWidget(Label_Accessfile, 0, 0);
+    access->addWidget(Edit_Accessfile, 0, 1);
+    access->addWidget(Button4, 0, 2);
+    access->addWidget(Label_NoFile, 1, 0, 1, 3);
+    access->addWidget(Button_NewDB, 2, 1, Qt::AlignLeft);
+    access->setColumnStretch(1, 1);
     box->addWidget(PanelAccess);
 
     PanelSQL = new TStypePanel(client);
@@ -105,11 +117,17 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     Label_ServerName = NewLabel(QStringLiteral("Label_ServerName"), QStringLiteral("所在电脑："), PanelSQL);
     Edit_ServerName = NewEdit(QStringLiteral("Edit_ServerName"), PanelSQL);
     Button_GetName = NewButton(QStringLiteral("Button_GetName"), QStringLiteral("取本机电脑名称"), PanelSQL);
+    Label_Port = NewLabel(QStringLiteral("Label_Port"), QStringLiteral("端口："), PanelSQL);
+    Edit_Port = NewEdit(QStringLiteral("Edit_Port"), PanelSQL);
+    Edit_Port->setValidator(new QIntValidator(1, 65535, Edit_Port));
+    Edit_Port->setPlaceholderText(QStringLiteral("5432"));
     sql->addWidget(Label_DataBase, 0, 0);
     sql->addWidget(Edit_DataBase, 0, 1, 1, 2);
     sql->addWidget(Label_ServerName, 1, 0);
     sql->addWidget(Edit_ServerName, 1, 1);
     sql->addWidget(Button_GetName, 1, 2);
+    sql->addWidget(Label_Port, 2, 0);
+    sql->addWidget(Edit_Port, 2, 1);
 
     GroupBox_Identify = new QGroupBox(QStringLiteral("SQL Server 验证"), PanelSQL);
     GroupBox_Identify->setObjectName(QStringLiteral("GroupBox_Identify"));
@@ -117,18 +135,18 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     RB_W = NewRadio(QStringLiteral("RB_W"), QStringLiteral("Windows 验证"), GroupBox_Identify);
     RB_S = NewRadio(QStringLiteral("RB_S"), QStringLiteral("SQL＋windows 验证"), GroupBox_Identify);
     RB_W->setChecked(true);
-    Label_User = NewLabel(QStringLiteral("Label_User"), QStringLiteral("用户："), GroupBox_Identify);
-    Edit_User = NewEdit(QStringLiteral("Edit_User"), GroupBox_Identify);
-    Label_Password = NewLabel(QStringLiteral("Label_Password"), QStringLiteral("密码："), GroupBox_Identify);
-    Edit_Password = NewEdit(QStringLiteral("Edit_Password"), GroupBox_Identify);
+    Label_User = NewLabel(QStringLiteral("Label_User"), QStringLiteral("用户："), PanelSQL);
+    Edit_User = NewEdit(QStringLiteral("Edit_User"), PanelSQL);
+    Label_Password = NewLabel(QStringLiteral("Label_Password"), QStringLiteral("密码："), PanelSQL);
+    Edit_Password = NewEdit(QStringLiteral("Edit_Password"), PanelSQL);
     Edit_Password->setEchoMode(QLineEdit::Password);
-    ident->addWidget(RB_W, 0, 0, 1, 2);
-    ident->addWidget(RB_S, 1, 0, 1, 2);
-    ident->addWidget(Label_User, 2, 0);
-    ident->addWidget(Edit_User, 2, 1);
-    ident->addWidget(Label_Password, 3, 0);
-    ident->addWidget(Edit_Password, 3, 1);
-    sql->addWidget(GroupBox_Identify, 2, 0, 1, 3);
+    ident->addWidget(RB_W, 0, 0);
+    ident->addWidget(RB_S, 1, 0);
+    sql->addWidget(GroupBox_Identify, 3, 0, 1, 3);
+    sql->addWidget(Label_User, 4, 0);
+    sql->addWidget(Edit_User, 4, 1, 1, 2);
+    sql->addWidget(Label_Password, 5, 0);
+    sql->addWidget(Edit_Password, 5, 1, 1, 2);
     sql->setColumnStretch(1, 1);
     box->addWidget(PanelSQL);
 
@@ -141,11 +159,20 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
 
     connect(RadioButton1, &QRadioButton::toggled, this, [this] { UpdatePanels(); });
     connect(RadioButton2, &QRadioButton::toggled, this, [this] { UpdatePanels(); });
-    connect(RadioButton3, &QRadioButton::toggled, this, [this] { UpdatePanels(); });
+    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && Edit_User->text() == QStringLiteral("sa"))
+            Edit_User->clear(); // SQL Server's administrator means nothing on PostgreSQL
+        UpdatePanels();
+    });
     connect(RB_S, &QRadioButton::toggled, this, [this] { UpdateAuthControls(); });
     connect(Button4, &QPushButton::clicked, this, [this] { FileClick(); });
     connect(Button_GetName, &QPushButton::clicked, this, [this] { GetNameClick(); });
     connect(Button_SQLTest, &QPushButton::clicked, this, [this] { SQLTestClick(); });
+    connect(Button_NewDB, &QPushButton::clicked, this, [this] { NewDatabaseClick(); });
+    connect(Edit_Accessfile, &QLineEdit::textChanged, this, [this] { UpdateNewDatabase(); });
+    for (QLineEdit *e : {Edit_ServerName, Edit_DataBase, Edit_User, Edit_Port})
+        connect(e, &QLineEdit::textEdited, this, [this] { ForgetStoredPassword(); });
+    connect(Edit_Password, &QLineEdit::textEdited, this, [this] { FPasswordFromConfig = false; });
 
     UpdatePanels();
     UpdateAuthControls();
@@ -167,19 +194,77 @@ void TFrmDataLink::loadStype()
     const TAllStype &st = AllStype();
     st.ApplyPanel(PanelAccess, QStringLiteral("FormPanel"));
     st.ApplyPanel(PanelSQL, QStringLiteral("FormPanel"));
-    for (QPushButton *b : {Button4, Button_GetName, Button_SQLTest})
+    for (QPushButton *b : {Button4, Button_GetName, Button_SQLTest, Button_NewDB})
         st.ApplyButton(b);
+}
+
+QString LocalDatabasePath(const QString &accessFile)
+{
+    const QString name = accessFile.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo(name).isAbsolute())
+        return QDir::cleanPath(name);
+    return QDir::cleanPath(GetDBLink().DataPath() + name);
+}
+
+bool LocalDatabaseMissing(const RDBConfig &config)
+{
+    if (TDBLink::EngineOf(config.DBType) != DBTYPE_LOCAL)
+        return false;
+    const QString path = LocalDatabasePath(config.AccessFile);
+    return !path.isEmpty() && !QFileInfo::exists(path);
+}
+
+QString TFrmDataLink::LocalFilePath() const
+{
+    return LocalDatabasePath(Edit_Accessfile->text());
 }
 
 void TFrmDataLink::UpdatePanels()
 {
-    PanelAccess->setVisible(RadioButton1->isChecked());
-    PanelSQL->setVisible(!RadioButton1->isChecked());
+    const bool local = RadioButton1->isChecked();
+    const bool pg = RadioButton3->isChecked();
+    PanelAccess->setVisible(local);
+    PanelSQL->setVisible(!local);
+    // PostgreSQL always logs in with user and password and has a port of its own.
+    GroupBox_Identify->setVisible(RadioButton2->isChecked());
+    Button_GetName->setVisible(!pg);
+    Label_Port->setVisible(pg);
+    Edit_Port->setVisible(pg);
+    ForgetStoredPassword();
+    UpdateAuthControls();
+    UpdateNewDatabase();
+    // The window shrinks back to what the engine's page needs, once the panels' layouts
+    // have taken the change.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    adjustSize();
+}
+
+void TFrmDataLink::UpdateNewDatabase()
+{
+    const QString path = LocalFilePath();
+    const bool missing = RadioButton1->isChecked() && !path.isEmpty() && !QFileInfo::exists(path);
+    Label_NoFile->setText(missing ? LangStr(QStringLiteral("DBFileMissingHint"),
+                                            QStringLiteral("数据库文件不存在：%1\n点击“新建本地数据库”创建"
+                                                           "一个空的数据库，然后以用户 admin（密码为空）登录。"))
+                                        .arg(path)
+                                  : QString());
+    Label_NoFile->setVisible(missing);
+    Button_NewDB->setVisible(missing);
+}
+
+void TFrmDataLink::ForgetStoredPassword()
+{
+    if (!FPasswordFromConfig)
+        return;
+    FPasswordFromConfig = false;
+    Edit_Password->clear();
 }
 
 void TFrmDataLink::UpdateAuthControls()
 {
-    const bool sqlAuth = RB_S->isChecked();
+    const bool sqlAuth = RB_S->isChecked() || RadioButton3->isChecked();
     Edit_User->setEnabled(sqlAuth);
     Edit_Password->setEnabled(sqlAuth);
     Label_User->setEnabled(sqlAuth);
@@ -197,10 +282,20 @@ void TFrmDataLink::ShowConfig(const RDBConfig &AData)
     RB_S->setChecked(AData.SQLindentify);
     Edit_DataBase->setText(AData.SQLDataBase);
     Edit_ServerName->setText(AData.SQLServerName);
+    Edit_Port->clear();
+    if (engine == DBTYPE_POSTGRESQL) {
+        QString host;
+        int port = -1;
+        SplitServer(AData.SQLServerName, host, port);
+        Edit_ServerName->setText(host);
+        if (port > 0)
+            Edit_Port->setText(QString::number(port));
+    }
     Edit_User->setText(AData.SQLUserCode);
-    Edit_Password->setText(AData.SQLPassword); // masked; the edit never hands it out
+    FPasswordFromConfig = false;
     UpdatePanels();
-    UpdateAuthControls();
+    Edit_Password->setText(AData.SQLPassword); // masked; the edit never hands it out
+    FPasswordFromConfig = !AData.SQLPassword.isEmpty();
 }
 
 bool TFrmDataLink::ReadConfig(RDBConfig &AData)
@@ -209,9 +304,11 @@ bool TFrmDataLink::ReadConfig(RDBConfig &AData)
         : RadioButton3->isChecked()          ? DBTYPE_POSTGRESQL
                                              : DBTYPE_LOCAL;
     AData.AccessFile = Edit_Accessfile->text();
-    AData.SQLindentify = !RB_W->isChecked();
+    AData.SQLindentify = AData.DBType == DBTYPE_POSTGRESQL || !RB_W->isChecked();
     AData.SQLDataBase = Edit_DataBase->text();
     AData.SQLServerName = Edit_ServerName->text();
+    if (AData.DBType == DBTYPE_POSTGRESQL && !Edit_Port->text().trimmed().isEmpty())
+        AData.SQLServerName = Edit_ServerName->text().trimmed() + QLatin1Char(',') + Edit_Port->text().trimmed();
     AData.SQLUserCode = Edit_User->text();
     AData.SQLPassword = Edit_Password->text();
 
@@ -247,7 +344,8 @@ void TFrmDataLink::TestConnection(const QString &okKey)
     if (status)
         Messages().Info(LangStr(okKey, QStringLiteral("连接成功！")));
     else
-        Messages().Error(status.error());
+        Messages().Error(LangStr(QStringLiteral("ConnectFailed"), QStringLiteral("无法连接到数据库，请检查设置。"))
+                         + QLatin1Char('\n') + status.error());
 }
 
 void TFrmDataLink::TestAccessConnection()
@@ -283,6 +381,38 @@ void TFrmDataLink::FileClick()
 void TFrmDataLink::GetNameClick()
 {
     Edit_ServerName->setText(QSysInfo::machineHostName().left(255));
+}
+
+void TFrmDataLink::NewDatabaseClick()
+{
+    if (!StartSoft && !FormHasPowr(QStringLiteral("DBCfg")))
+        return;
+    RDBConfig config = GetDBLink().DBConif();
+    if (!ReadConfig(config))
+        return;
+    const QString path = LocalFilePath();
+    const TResult<bool> created = CreateLocalDatabase(path);
+    if (!created) {
+        Messages().Error(LangStr(QStringLiteral("NewDBFailed"), QStringLiteral("无法新建本地数据库："))
+                         + QLatin1Char('\n') + created.error());
+        return;
+    }
+    if (!created.value()) { // appeared meanwhile: an existing file is never replaced
+        Messages().Error(LangStr(QStringLiteral("DBFileExists"), QStringLiteral("数据库文件已存在，未做改动："))
+                         + QLatin1Char('\n') + path);
+        UpdateNewDatabase();
+        return;
+    }
+    if (!GetDBLink().SaveConfig(config)) {
+        Messages().Error(LangStr(QStringLiteral("FileWriteErr"), QStringLiteral("文件无法写入："))
+                         + QLatin1Char(' ') + GetDBLink().ConfigFileName());
+        return;
+    }
+    // At start-up the login follows at once; later the operator is told what happened.
+    if (!StartSoft)
+        Messages().Info(LangStr(QStringLiteral("NewDBCreated"), QStringLiteral("已新建本地数据库："))
+                        + QLatin1Char('\n') + path);
+    accept();
 }
 
 void TFrmDataLink::OKClick()

@@ -10,12 +10,14 @@
 #include "UFormLangGui.h"
 #include "UFormPower.h"
 #include "UFrmDataLink.h"
+#include "UFrmHome.h"
 #include "UFrmStart.h"
 #include "UFrmWriter.h"
 #include "UICWrite.h"
 #include "UListTree.h"
 #include "UMessages.h"
 #include "UPublicObjectGui.h"
+#include "UResultLine.h"
 #include "UStype.h"
 #include "UStypeControls.h"
 
@@ -29,6 +31,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyle>
@@ -224,6 +228,34 @@ TFrmMain::TFrmMain(QWidget *parent)
     FStack->setContentsMargins(0, 0, 0, 0);
     box->addWidget(PanelClient, 1);
 
+    PanelLocked = new TStypePanel(PanelClient);
+    PanelLocked->setObjectName(QStringLiteral("PanelLocked"));
+    {
+        auto *lockBox = new QVBoxLayout(PanelLocked);
+        lockBox->addStretch(1);
+        auto *glyph = new QLabel(PanelLocked);
+        glyph->setPixmap(LockGlyph(true, 64));
+        glyph->setAlignment(Qt::AlignCenter);
+        lockBox->addWidget(glyph);
+        Label_Locked = new QLabel(QStringLiteral("系统已锁定。点击“解锁”，登录后继续工作。"), PanelLocked);
+        Label_Locked->setObjectName(QStringLiteral("Label_Locked"));
+        Label_Locked->setAlignment(Qt::AlignCenter);
+        Label_Locked->setWordWrap(true);
+        lockBox->addWidget(Label_Locked);
+        Button_Unlock = new QPushButton(QStringLiteral("解锁"), PanelLocked);
+        Button_Unlock->setObjectName(QStringLiteral("Button_Unlock"));
+        Button_Unlock->setAutoDefault(false);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(Button_Unlock);
+        row->addStretch(1);
+        lockBox->addLayout(row);
+        lockBox->addStretch(2);
+    }
+    FStack->addWidget(PanelLocked);
+    PanelLocked->hide();
+    connect(Button_Unlock, &QPushButton::clicked, this, [this] { Unlock(); });
+
     BuildStatusBar();
     box->addWidget(StatusBar);
 
@@ -245,6 +277,12 @@ TFrmMain::TFrmMain(QWidget *parent)
     TimerClock = new QTimer(this);
     TimerClock->setInterval(1000);
     connect(TimerClock, &QTimer::timeout, this, [this] { TickClock(); });
+    TimerIdle = new QTimer(this);
+    TimerIdle->setObjectName(QStringLiteral("TimerIdle"));
+    TimerIdle->setInterval(10000);
+    connect(TimerIdle, &QTimer::timeout, this, [this] { CheckIdle(); });
+    // Any input anywhere in the program counts as activity.
+    qApp->installEventFilter(this);
 
     TrayIcon = new QSystemTrayIcon(this);
     auto *trayMenu = new QMenu(this);
@@ -265,6 +303,7 @@ TFrmMain::TFrmMain(QWidget *parent)
 
 TFrmMain::~TFrmMain()
 {
+    qApp->removeEventFilter(this);
     // Screens that report to the status bar must not call into a window that is gone.
     for (QWidget *w : QApplication::allWidgets()) {
         if (auto *f = qobject_cast<TBBFrm *>(w)) {
@@ -291,6 +330,7 @@ QAction *TFrmMain::NewAction(const QString &name, const QString &caption)
 
 void TFrmMain::BuildActions()
 {
+    Action_Home = NewAction(QStringLiteral("Action_Home"), QStringLiteral("首页"));
     Action_Write = NewAction(QStringLiteral("Action_Write"), QStringLiteral("系统卡"));
     Action_Dev = NewAction(QStringLiteral("Action_Dev"), QStringLiteral("控制器"));
     Action_Access = NewAction(QStringLiteral("Action_Access"), QStringLiteral("预定义权限"));
@@ -322,6 +362,9 @@ void TFrmMain::BuildActions()
         ScreenGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { ShowScreen(TMainScreen(i)); });
     }
+    Action_Home->setCheckable(true);
+    ScreenGroup->addAction(Action_Home);
+    connect(Action_Home, &QAction::triggered, this, [this] { ShowScreen(msHome); });
     connect(Action_User, &QAction::triggered, this, [this] {
         if (FormHasPowr(QStringLiteral("ManageUser")))
             ShowScreen(msUser);
@@ -372,7 +415,8 @@ void TFrmMain::BuildToolBar()
     ToolBarMain->setFloatable(false);
     ToolBarMain->setIconSize(QSize(32, 32));
     ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (QAction *a : {Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Log})
+    for (QAction *a :
+         {Action_Home, Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Log})
         ToolBarMain->addAction(a);
     ToolBarMain->addSeparator();
     ToolBarMain->addAction(Action_Lock);
@@ -406,6 +450,7 @@ void TFrmMain::BuildStatusBar()
     };
     FieldStatusTime = field(QStringLiteral("FieldStatusTime"), 150);
     FieldStatusLogin = field(QStringLiteral("FieldStatusLogin"), 100);
+    FieldStatusEncoder = field(QString(), 110); // no name: its text changes, the caption file keeps none
     FieldStatusLockImage = field(QStringLiteral("FieldStatusLockImage"), 20);
     FieldStatusLoginStatus = field(QStringLiteral("FieldStatusLoginStatus"), 40);
     QPalette red = FieldStatusLoginStatus->palette();
@@ -417,6 +462,7 @@ void TFrmMain::BuildStatusBar()
     FieldStatusVer = field(QStringLiteral("FieldStatusVer"), 100);
     StatusBar->addWidget(FieldStatusTime);
     StatusBar->addWidget(FieldStatusLogin);
+    StatusBar->addWidget(FieldStatusEncoder);
     StatusBar->addWidget(FieldStatusLockImage);
     StatusBar->addWidget(FieldStatusLoginStatus);
     StatusBar->addWidget(FieldStatusviewNum);
@@ -464,6 +510,7 @@ void TFrmMain::loadImages()
         else
             ToolButton_System->setIcon(icon);
     }
+    Action_Home->setIcon(StandardIcon(QStyle::SP_DesktopIcon));
     QIcon appIcon;
     const QString ico = st.ReadImage(QStringLiteral("Software"), QStringLiteral("ICO"));
     if (!ico.isEmpty() && QFileInfo(ico).isFile())
@@ -529,6 +576,8 @@ QAction *TFrmMain::ScreenAction(TMainScreen which) const
         return Action_Log;
     case msUser:
         return Action_User;
+    case msHome:
+        return Action_Home;
     case msCount:
         break;
     }
@@ -545,9 +594,9 @@ bool TFrmMain::HostScreen(TBBFrm *screen)
     QPointer<TFrmMain> self(this);
     if (auto *m = qobject_cast<TBFrmManager *>(screen)) {
         NowFrmManager = m;
-        m->fOnshowResult = [self](bool r) {
+        m->fOnshowResult = [self, m](bool r) {
             if (self)
-                self->Showresult(r);
+                self->Showresult(r, m->ResultOperation);
         };
         m->FOnShowCurSelVTV = [self](TListTree *VTV) {
             if (self)
@@ -563,11 +612,18 @@ bool TFrmMain::HostScreen(TBBFrm *screen)
         };
         m->RepainNumShow();
     }
+    // The home screen opens the screens of its checklist here, after the lock test.
+    if (auto *home = qobject_cast<TFrmHome *>(screen)) {
+        home->FOnOpenScreen = [self](int startForm) {
+            if (self && startForm >= 0 && startForm <= 4)
+                self->ShowScreen(TMainScreen(startForm));
+        };
+    }
     // The system-card screen has no list but reports its outcomes the same way.
     if (auto *w = qobject_cast<TFrmWriter *>(screen)) {
-        w->fOnshowResult = [self](bool r) {
+        w->fOnshowResult = [self, w](bool r) {
             if (self)
-                self->Showresult(r);
+                self->Showresult(r, w->ResultOperation);
         };
     }
     if (screen->parentWidget() != PanelClient) {
@@ -601,25 +657,27 @@ bool TFrmMain::ShowScreen(TMainScreen which)
 void TFrmMain::ShowStartScreen(int startForm)
 {
     ShowScreen(msCards);
-    if (startForm >= 0 && startForm <= 4 && startForm != msCards)
+    if (startForm == StartFormHome)
+        ShowScreen(msHome);
+    else if (startForm >= 0 && startForm <= 4 && startForm != msCards)
         ShowScreen(TMainScreen(startForm));
 }
 
-void TFrmMain::Showresult(bool value)
+void TFrmMain::Showresult(bool value, const QString &operation)
 {
-    QString text;
-    TColor color;
-    if (value) {
-        text = LangStr(QStringLiteral("DothingOK"), QStringLiteral("操作成功！"));
-        color = ResultOkColor;
-    } else {
-        text = LangStr(QStringLiteral("DothingErr"), QStringLiteral("操作失败！"));
-        if (ICWrite().USBResult() != 0)
-            text = ICWrite().GetLastErrorString() + QStringLiteral("  ") + text;
-        color = ResultErrColor;
-    }
-    PanelResult->Start(text, WinColorToQColor(color));
+    ShowResultText(ResultLineText(operation, value, value ? 0 : ICWrite().USBResult()), value);
+    UpdateEncoderStatus();
+}
+
+void TFrmMain::ShowResultText(const QString &text, bool ok)
+{
+    PanelResult->Start(text, WinColorToQColor(ok ? ResultOkColor : ResultErrColor));
     TimerMsg->start();
+}
+
+void TFrmMain::UpdateEncoderStatus()
+{
+    FieldStatusEncoder->setText(EncoderStateText(ICWrite().EncoderState()));
 }
 
 void TFrmMain::ShowNumText(const QString &text)
@@ -655,6 +713,7 @@ void TFrmMain::UpdateStatus()
     Action_Lock->setVisible(!locked);
     Action_Unlock->setVisible(locked);
     MenuLock = locked ? Action_Unlock : Action_Lock;
+    UpdateEncoderStatus();
 }
 
 void TFrmMain::WireFormMessages()
@@ -678,6 +737,8 @@ void TFrmMain::WireFormMessages()
 void TFrmMain::Lock()
 {
     SetSessionLocked(true);
+    PanelLocked->show();
+    FStack->setCurrentWidget(PanelLocked);
     UpdateStatus();
 }
 
@@ -686,15 +747,27 @@ void TFrmMain::Unlock()
     if (!FLoginDialog || !FLoginDialog())
         return; // stays locked
     SetSessionLocked(false); // the user who logged in is the current user now
+    IdleLock.Activity();
+    if (FHosted)
+        FStack->setCurrentWidget(FHosted);
+    PanelLocked->hide();
     UpdateStatus();
+}
+
+void TFrmMain::CheckIdle()
+{
+    if (LoginUser() && !Locked() && IdleLock.Due())
+        Lock();
 }
 
 void TFrmMain::SearchUSB()
 {
-    ICWrite().FindUSBWrite();
+    const bool found = ICWrite().FindUSBWrite();
     for (QWidget *w : QApplication::allWidgets())
         if (auto *f = qobject_cast<TBBFrm *>(w))
             f->SetButton();
+    UpdateEncoderStatus();
+    ShowResultText(USBSearchText(found), found);
 }
 
 void TFrmMain::SwitchLanguage(int index)
@@ -772,6 +845,12 @@ void TFrmMain::showEvent(QShowEvent *event)
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
     TimerClock->start();
+    IdleLock.SetMinutes(Config().RunConfig().AutoLockMinutes);
+    IdleLock.Activity();
+    if (IdleLock.Minutes() > 0)
+        TimerIdle->start();
+    else
+        TimerIdle->stop();
     if (FFirstShow) {
         FFirstShow = false;
         ICWrite(); // the card writer service exists from now on
@@ -805,6 +884,16 @@ void TFrmMain::closeEvent(QCloseEvent *event)
 
 bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        IdleLock.Activity();
+        break;
+    default:
+        break;
+    }
     // A docked screen is a dialog underneath: Escape would hide it and leave the panel empty.
     if (event->type() == QEvent::KeyPress && watched != this && watched->parent() == PanelClient
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)

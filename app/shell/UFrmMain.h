@@ -6,6 +6,7 @@
 
 #include "UBFrm.h"
 #include "UFrmMainScreens.h"
+#include "UIdleLock.h"
 
 #include <QList>
 
@@ -15,6 +16,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QStackedLayout;
 class QStatusBar;
 class QSystemTrayIcon;
@@ -76,6 +78,7 @@ public:
 
     QToolBar *ToolBarMain;
     QActionGroup *ScreenGroup;
+    QAction *Action_Home; // "首页"
     QAction *Action_Write;
     QAction *Action_Dev;
     QAction *Action_Access;
@@ -102,9 +105,14 @@ public:
     QAction *MenuLock; // the lock entry of the system menu (lock or unlock)
 
     TStypePanel *PanelClient;
+    // Covers the hosted screen while the program is locked, so its data cannot be read.
+    TStypePanel *PanelLocked;
+    QLabel *Label_Locked;
+    QPushButton *Button_Unlock;
     QStatusBar *StatusBar;
     QLabel *FieldStatusTime;
     QLabel *FieldStatusLogin;
+    QLabel *FieldStatusEncoder; // what the program knows of the encoder
     QLabel *FieldStatusLockImage;
     QLabel *FieldStatusLoginStatus;
     QLabel *FieldStatusviewNum;
@@ -116,6 +124,8 @@ public:
     QTimer *TimerStart; // 1000 ms, one shot: closing allowed afterwards
     QTimer *TimerMsg; // 1 ms: the result bar sweep
     QTimer *TimerClock;
+    QTimer *TimerIdle; // looks now and then whether the idle time is up
+    TIdleLock IdleLock; // [RUNCONFIG] AutoLockMinutes, read when the window shows
 
     // Runs the shut-down sequence once the window may close (set by the start-up).
     std::function<void()> FOnShutDown;
@@ -131,7 +141,10 @@ public:
     // StartForm 0 to 4 selects the screen after card management; other values keep it.
     void ShowStartScreen(int startForm);
 
-    void Showresult(bool value);
+    // The result line; operation is the name of what was done, shown before the outcome.
+    void Showresult(bool value, const QString &operation = QString());
+    void ShowResultText(const QString &text, bool ok);
+    void UpdateEncoderStatus();
     void ShowNumText(const QString &text);
     void ShowSelText(const QString &text);
     // User name, lock glyph and text, and which actions are enabled.
@@ -141,6 +154,8 @@ public:
 
     void Lock();
     void Unlock();
+    // Locks the program when it was idle for the configured minutes.
+    void CheckIdle();
     void SearchUSB();
     void SwitchLanguage(int index);
     void SwitchStype(int index);

@@ -3,6 +3,7 @@
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
 #include "UFrmControl.h"
+#include "UFrmHome.h"
 #include "UFrmMain.h"
 #include "UFrmUser.h"
 #include "UFrmWriter.h"
@@ -38,6 +39,8 @@ TBBFrm *CreateScreen(TMainScreen which)
         return new TFrmControl;
     case msAccess:
         return new TFrmAccess;
+    case msHome:
+        return new TFrmHome;
     case msCards:
     case msBlack:
     case msLog:
@@ -58,6 +61,7 @@ bool MainScreenBuilt(TMainScreen which)
     case msWriter:
     case msControl:
     case msAccess:
+    case msHome:
         return true;
     case msCards:
     case msBlack:

@@ -9,7 +9,8 @@ class QWidget;
 class TBBFrm;
 class TFrmMain;
 
-// The six screens of the toolbar's radio group, in toolbar order, then the user screen.
+// The six screens of the toolbar's radio group, in toolbar order, then the user screen and
+// the home screen (first on the toolbar).
 enum TMainScreen : int {
     msWriter = 0, // system cards
     msControl = 1, // controllers
@@ -18,7 +19,8 @@ enum TMainScreen : int {
     msBlack = 4, // blacklist
     msLog = 5, // operation log
     msUser = 6, // operators
-    msCount = 7,
+    msHome = 7, // counts and the site's first steps
+    msCount = 8,
 };
 
 bool MainScreenBuilt(TMainScreen which);

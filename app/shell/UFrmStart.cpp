@@ -17,14 +17,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QDate BuildDate()
+{
+    // __DATE__ is "Mmm dd yyyy" with a blank before a one-digit day.
+    return QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+}
+
 QString SoftFileVersionText()
 {
-    const QFileInfo file(QCoreApplication::applicationFilePath());
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral("0.0");
-    return version + QStringLiteral("  ")
-        + TPublicFun::DateTimeText(file.lastModified());
+    return version + QStringLiteral("  ") + TPublicFun::DateText(BuildDate());
 }
 
 void ShowStyleImage(QLabel *image, const QString &fileName)

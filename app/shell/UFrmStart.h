@@ -5,6 +5,7 @@
 
 #include "UBFrmEdit.h"
 
+#include <QDate>
 #include <QList>
 
 class QLabel;
@@ -57,5 +58,6 @@ private:
 // unreadable (style images are optional).
 void ShowStyleImage(QLabel *image, const QString &fileName);
 
-// The program file's version text, two spaces, and the file's date and time.
+// The program's version text, two spaces, and its build date (yyyy-MM-dd).
 QString SoftFileVersionText();
+QDate BuildDate();

@@ -1,6 +1,7 @@
 #include "UFrmUser.h"
 
 #include "UAllLanguage.h"
+#include "UAllLog.h"
 #include "UAllUser.h"
 #include "UMessages.h"
 
@@ -161,13 +162,22 @@ TFrmEditPassword::TFrmEditPassword(QWidget *parent)
     setWindowTitle(QStringLiteral("修改密码"));
     Edit_UserCode->setReadOnly(true);
     Edit_Name->setReadOnly(true);
+    Label_OldPassword = new QLabel(QStringLiteral("当前密码："), ClientArea());
+    Label_OldPassword->setObjectName(QStringLiteral("Label_OldPassword"));
+    Edit_OldPassword = NewPasswordEdit(QStringLiteral("Edit_OldPassword"), ClientArea());
+    Edit_OldPassword->setMaxLength(Edit_Password->maxLength());
+    if (auto *form = qobject_cast<QFormLayout *>(ClientArea()->layout()))
+        form->insertRow(2, Label_OldPassword, Edit_OldPassword);
+    Label_Password->setText(QStringLiteral("新密码："));
+    Label_RPassword->setText(QStringLiteral("重复新密码："));
 }
 
 void TFrmEditPassword::FormShow()
 {
     TFrmEditUser::FormShow();
+    Edit_OldPassword->clear();
     setWindowTitle(LangStr(QStringLiteral("EditUserA"), QStringLiteral("修改用户")));
-    Edit_Password->setFocus();
+    Edit_OldPassword->setFocus();
 }
 
 void TFrmEditPassword::OKClick()
@@ -183,8 +193,24 @@ void TFrmEditPassword::OKClick()
         Messages().Error(LangStr(QStringLiteral("CoderepeatErr"), QStringLiteral("密码重复错误!")));
         return;
     }
+    if (!User)
+        return;
+    if (Edit_Password->text().isEmpty()) { // both empty: the password stays, nothing to store
+        accept();
+        return;
+    }
+    const QString title = LangStr(QStringLiteral("ChangePassword"), QStringLiteral("修改密码"));
+    if (!User->CheckPassword(Edit_OldPassword->text())) {
+        AllLog().AddLog(title, LangStr(QStringLiteral("OldPasswordErr"), QStringLiteral("当前密码错误！")), false);
+        Messages().Error(LangStr(QStringLiteral("OldPasswordErr"), QStringLiteral("当前密码错误！")));
+        Edit_OldPassword->clear();
+        Edit_OldPassword->setFocus();
+        return;
+    }
     // Both edits empty keep the stored password: no "没有密码!" here, the user keeps one.
-    if (!User || !User->EdiTUser(record))
+    const bool ok = User->EdiTUser(record);
+    AllLog().AddLog(title, record.UserCode, ok);
+    if (!ok)
         return;
     FollowEdit(*User);
     accept();

@@ -41,12 +41,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-// The logged-in user's password: code and name shown read-only, the two password edits.
+// The logged-in user's password: code and name shown read-only, the current password (so
+// that nobody at an unlocked workstation can take the account over), the two new ones. The
+// change is logged.
 class TFrmEditPassword : public TFrmEditUser {
     Q_OBJECT
 
 public:
     explicit TFrmEditPassword(QWidget *parent = nullptr);
+
+    QLabel *Label_OldPassword;
+    QLineEdit *Edit_OldPassword;
 
     void FormShow() override;
 

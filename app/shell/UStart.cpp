@@ -6,6 +6,7 @@
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
+#include "UDBLink.h"
 #include "UDataConn.h"
 #include "UDebug.h"
 #include "UEmployee.h"
@@ -65,12 +66,15 @@ void TStart::Step(const QString &key, const QString &def)
 
 bool TStart::ConnectLoop()
 {
-    while (!DataSystem().TestDBLink()) { // the failure was shown with the driver's text
+    for (;;) {
+        // A missing local file is no failure to report: the settings window offers to
+        // create it. Any other failure is shown with the driver's text.
+        if (!LocalDatabaseMissing(GetDBLink().DBConif()) && DataSystem().TestDBLink())
+            return true;
         const int answer = FExecDataLink ? FExecDataLink(*FDataLink) : FDataLink->exec();
         if (answer != QDialog::Accepted)
             return false;
     }
-    return true;
 }
 
 void TStart::FreeAfterFailedLogin()

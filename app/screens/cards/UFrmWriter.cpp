@@ -147,7 +147,12 @@ TFrmWriter::TFrmWriter(QWidget *parent)
         Edit_Password->setEchoMode(QLineEdit::Password);
         Edit_Password->setMaxLength(6);
         Edit_Password->setMaximumWidth(120);
-        Edit_Password->setText(Config().MasterCardPassword());
+        Label_Password2 = MakeLabel(GroupBox_Master, "Label_Password2", QStringLiteral("确认密码："));
+        Edit_Password2 = new QLineEdit(GroupBox_Master);
+        Edit_Password2->setObjectName(QStringLiteral("Edit_Password2"));
+        Edit_Password2->setEchoMode(QLineEdit::Password);
+        Edit_Password2->setMaxLength(6);
+        Edit_Password2->setMaximumWidth(120);
         Btn_MakeMaster = MakeButton(GroupBox_Master, "Btn_MakeMaster", QStringLiteral("制作母卡"));
         Label_MakeMasterInfo = MakeLabel(
             GroupBox_Master, "Label_MakeMasterInfo",
@@ -162,6 +167,8 @@ TFrmWriter::TFrmWriter(QWidget *parent)
         boxes->addWidget(Label_SectorInfo, 1, 0, 1, 3);
         boxes->addWidget(Label_Password, 2, 0);
         boxes->addWidget(Edit_Password, 2, 1);
+        boxes->addWidget(Label_Password2, 3, 0);
+        boxes->addWidget(Edit_Password2, 3, 1);
         boxes->setColumnStretch(2, 1);
         g->addLayout(boxes, 0, 0, 3, 2);
         AddButtonRow(g, 3, Btn_MakeMaster, Label_MakeMasterInfo);
@@ -288,6 +295,8 @@ void TFrmWriter::showEvent(QShowEvent *event)
 {
     TBFrm::showEvent(event);
     Edit_Sector->setText(QString::number(Config().ICSector()));
+    Edit_Password->clear();
+    Edit_Password2->clear();
     SetButton();
     ShowClock();
     TimerClock->start();
@@ -304,8 +313,9 @@ void TFrmWriter::ShowClock()
     Label_Now->setText(DateTimeText(Now()));
 }
 
-void TFrmWriter::showResult(bool Res)
+void TFrmWriter::showResult(bool Res, const QString &operation)
 {
+    ResultOperation = operation;
     if (fOnshowResult)
         fOnshowResult(Res);
 }
@@ -321,14 +331,23 @@ void TFrmWriter::MakeMasterClick()
     }
     if (!PublicObject().VarSLong(6, password, LangStr(QStringLiteral("Password"), QStringLiteral("密码"))))
         return;
+    // A mistyped master-card password cannot be found out later: it is typed twice.
+    if (Edit_Password2->text().trimmed() != password) {
+        Messages().Error(LangStr(QStringLiteral("PINRepeatErr"), QStringLiteral("两次输入的密码不一致！")));
+        Edit_Password2->clear();
+        Edit_Password2->setFocus();
+        return;
+    }
     // The sector travels as one byte: a configured value beyond it must not wrap around.
     const QString sectorText = Edit_Sector->text().trimmed();
     if (!PublicObject().VarIsNumeric(sectorText,
                                      LangStr(QStringLiteral("RegSector"), QStringLiteral("注册卡扇区")), 255))
         return;
     const bool ok = ICWrite().USBRegistMainCard(quint8(sectorText.toInt()), password);
+    Edit_Password->clear(); // the password does not stay on the screen
+    Edit_Password2->clear();
     AllLog().AddLog(LangStr(QStringLiteral("RegMastCard"), QStringLiteral("注册母卡")), sectorText, ok);
-    showResult(ok);
+    showResult(ok, Btn_MakeMaster->text());
 }
 
 void TFrmWriter::CancelMasterClick()
@@ -340,14 +359,14 @@ void TFrmWriter::CancelMasterClick()
         return;
     const bool ok = ICWrite().USBUnRegistMainCard();
     AllLog().AddLog(LangStr(QStringLiteral("UnRegMastCard"), QStringLiteral("注销母卡")), QString(), ok);
-    showResult(ok);
+    showResult(ok, Btn_CancelMaster->text());
 }
 
 void TFrmWriter::AuthClick()
 {
     if (!FormHasPowr(QStringLiteral("Writer")))
         return;
-    showResult(ICWrite().USBAuthWriter());
+    showResult(ICWrite().USBAuthWriter(), Btn_Auth->text());
 }
 
 void TFrmWriter::UnAuthClick()
@@ -357,7 +376,7 @@ void TFrmWriter::UnAuthClick()
     if (!PublicObject().IsReadDelete(
             LangStr(QStringLiteral("AreClearReaderBuffer"), QStringLiteral("是否清除发卡器的授权？"))))
         return;
-    showResult(ICWrite().USBUnAuthWriter());
+    showResult(ICWrite().USBUnAuthWriter(), Btn_UnAuth->text());
 }
 
 void TFrmWriter::RegCardClick()
@@ -366,7 +385,7 @@ void TFrmWriter::RegCardClick()
         return;
     const bool ok = ICWrite().USBRegistICCard();
     AllLog().AddLog(LangStr(QStringLiteral("RegCard"), QStringLiteral("卡片注册")), QString(), ok);
-    showResult(ok);
+    showResult(ok, Btn_RegCard->text());
 }
 
 void TFrmWriter::UnRegCardClick()
@@ -376,7 +395,7 @@ void TFrmWriter::UnRegCardClick()
     const bool ok = ICWrite().USBUnRegistICCard();
     AllLog().AddLog(LangStr(QStringLiteral("UnRegCard"), QStringLiteral("卡片注销")), QStringLiteral(" "),
                     ok);
-    showResult(ok);
+    showResult(ok, Btn_UnRegCard->text());
 }
 
 void TFrmWriter::TimeCardClick()
@@ -385,7 +404,7 @@ void TFrmWriter::TimeCardClick()
         return;
     const bool ok = ICWrite().USBWiteTime();
     AllLog().AddLog(LangStr(QStringLiteral("RegTimeCard"), QStringLiteral("制作时间卡")), QString(), ok);
-    showResult(ok);
+    showResult(ok, Btn_TimeCard->text());
 }
 
 void TFrmWriter::ReadTimeClick()
@@ -395,7 +414,7 @@ void TFrmWriter::ReadTimeClick()
     Label_CardTime->clear();
     quint8 year = 0, month = 0, day = 0, week = 0, hour = 0, minute = 0, second = 0;
     const bool ok = ICWrite().USBReadGetCardTime(year, month, day, week, hour, minute, second);
-    showResult(ok);
+    showResult(ok, Btn_ReadTime->text());
     if (!ok)
         return;
     QDateTime at;

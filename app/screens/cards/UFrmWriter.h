@@ -22,7 +22,9 @@ public:
 
     // The main window's result line (it adds the card writer's status text on failure).
     std::function<void(bool)> fOnshowResult;
-    void showResult(bool Res);
+    // operation: the name the result line shows before the outcome (the button's caption).
+    void showResult(bool Res, const QString &operation = QString());
+    QString ResultOperation; // the name given with the last outcome
 
     void loadLanguage() override;
     // Enables the eight card buttons exactly when the encoder is present.
@@ -43,7 +45,9 @@ public:
     QLineEdit *Edit_Sector;
     QLabel *Label_SectorInfo;
     QLabel *Label_Password;
-    QLineEdit *Edit_Password;
+    QLineEdit *Edit_Password; // starts empty: the site's password is never shown
+    QLabel *Label_Password2;
+    QLineEdit *Edit_Password2; // the same password again
     QPushButton *Btn_MakeMaster;
     QLabel *Label_MakeMasterInfo;
     QPushButton *Btn_CancelMaster;

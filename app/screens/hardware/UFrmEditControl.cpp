@@ -3,6 +3,7 @@
 #include "UAllControl.h"
 #include "UAllLanguage.h"
 #include "UMessages.h"
+#include "UPublicObject.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -91,10 +92,17 @@ void TFrmEditControl::OKClick()
     ControlData.SerialNo = serial;
     ControlData.Address = address;
     ControlData.isST = CheckBox_isST->isChecked();
-    // A refused store (a serial number another controller has) is in the operation log;
-    // the dialog stays open for a correction.
+    // A refused store (a serial number another controller has) says why; the dialog stays
+    // open for a correction.
     const bool ok = ControlData.ControlID != 0 ? AllControl().EditControl(ControlData)
                                                : AllControl().AddControl(ControlData);
-    if (ok)
+    if (ok) {
         accept();
+        return;
+    }
+    if (AllControl().LastRSI() == RSI_M_Exist)
+        Messages().Error(LangStr(QStringLiteral("SerialExists"), QStringLiteral("序列号已被其它控制器使用！"))
+                         + QLatin1Char(' ') + serial);
+    else
+        PublicObject().DoTRSI(AllControl().LastRSI() == RSI_M_OK ? RSI_M_Other : AllControl().LastRSI());
 }

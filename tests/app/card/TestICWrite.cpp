@@ -4,6 +4,7 @@
 #include "UClock.h"
 #include "UICWrite.h"
 #include "UProgramDir.h"
+#include "UResultLine.h"
 
 #include "sim/EncoderSimulator.h"
 
@@ -420,6 +421,66 @@ TEST(CardImage, ImpossibleDateOnTheCardKeepsTheCallersEndDate)
     ASSERT_TRUE(TICWrite::ReadAcsImage(img, v));
     EXPECT_EQ(v.EndDate, QDateTime(QDate(2029, 5, 6), QTime(7, 8, 9)));
     EXPECT_EQ(v.Times, 300);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResultLine, NamesTheOperationAndExplainsPuzzlingStatuses)
+{
+    QTemporaryDir dir;
+    SetProgramDirForTest(dir.path());
+    ResetLanguagesForTest();
+    struct RCase {
+        const char *Operation;
+        bool Ok;
+        int Status;
+        const char *Text;
+    };
+    const RCase cases[] = {
+        {"制作母卡", true, 0, "制作母卡：操作成功！"},
+        {"确定(&O)", true, 0, "确定：操作成功！"},
+        {"", true, 0, "操作成功！"},
+        {"写入权限", false, 0, "写入权限：操作失败！"},
+        {"写入权限", false, 6, "写入权限：写块失败  操作失败！"},
+        {"空白卡片注册", false, 11, "空白卡片注册：注册错误  操作失败！  卡片不是空白卡？"},
+        {"发卡器授权", false, 16, "发卡器授权：ReadFile()失败  操作失败！  发卡器无应答，请检查连接"},
+        {"读时间卡", false, 1, "读时间卡：寻卡失败  操作失败！  发卡器上没有卡片？"},
+    };
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(ResultLineText(QString::fromUtf8(c.Operation), c.Ok, c.Status), QString::fromUtf8(c.Text));
+    }
+    // The hints are language texts.
+    EXPECT_EQ(MsgLang().ReadStr(QStringLiteral("Quillon"), QStringLiteral("USBCmdHint11")).value_or(QString()),
+              QString::fromUtf8("卡片不是空白卡？"));
+    SetProgramDirForTest(QString());
+    ResetLanguagesForTest();
+}
+
+const Serial MasterSerialForState = {0x01, 0x02, 0x03, 0x04};
+
+TEST_F(CardWriter, EncoderStateAsFarAsTheProgramKnows)
+{
+    EXPECT_EQ(ICWrite().EncoderState(), esFound); // authorised or not, a search cannot tell
+    FDevice->placeCard(SimCard::master(MasterSerialForState, RegisterSector, FSite));
+    ASSERT_TRUE(ICWrite().USBAuthWriter());
+    EXPECT_EQ(ICWrite().EncoderState(), esAuthorised);
+    FDevice->powerCycle(); // the encoder forgets its authorisation
+    ASSERT_TRUE(ICWrite().FindUSBWrite());
+    EXPECT_EQ(ICWrite().EncoderState(), esFound);
+    FDevice->placeCard(SimCard::master(MasterSerialForState, RegisterSector, FSite));
+    ASSERT_TRUE(ICWrite().USBAuthWriter());
+    FDevice->deauthorise(); // lost behind the program's back
+    FDevice->placeCard(SimCard::blank(CardSerial));
+    EXPECT_FALSE(ICWrite().USBRegistICCard());
+    EXPECT_EQ(ICWrite().USBResult(), 13);
+    EXPECT_EQ(ICWrite().EncoderState(), esFound);
+    EncoderSimulator::instance().reset();
+    EXPECT_FALSE(ICWrite().FindUSBWrite());
+    EXPECT_EQ(ICWrite().EncoderState(), esNotFound);
+    EXPECT_EQ(EncoderStateText(esNotFound), QString::fromUtf8("发卡器：未找到"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "UFrmEditHead.h"
 #include "UIniFile.h"
 #include "UListTree.h"
+#include "UMessagesGui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -218,6 +220,38 @@ TEST_F(Forms, ColumnDialogValidatesHeightThenSavesWidthsVisibilityCaptionsAndHei
     TIniFile captions(CaptionFile());
     EXPECT_EQ(captions.ReadString(QStringLiteral("TFrmSome"), QStringLiteral("MVTV0"), {}),
               QStringLiteral("首列"));
+}
+
+TEST_F(Forms, MessageBoxesShowTheirTextAsPlainText)
+{
+    TQtMessages boxes;
+    const QString text = QStringLiteral("<b>Tür 1</b><img src=x>");
+    struct RSeen {
+        QString Text;
+        Qt::TextFormat Format = Qt::AutoText;
+        QString Title;
+    } seen;
+    // Each box is read and answered as soon as it is up.
+    auto answer = [&seen](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&seen, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = {box->text(), box->textFormat(), box->windowTitle()};
+            box->button(button)->click();
+        });
+    };
+    answer(QMessageBox::Ok);
+    boxes.Error(text);
+    EXPECT_EQ(seen.Text, text);
+    EXPECT_EQ(seen.Format, Qt::PlainText);
+    answer(QMessageBox::Ok);
+    boxes.Info(text);
+    EXPECT_EQ(seen.Format, Qt::PlainText);
+    answer(QMessageBox::Yes);
+    EXPECT_TRUE(boxes.Ask(text));
+    EXPECT_EQ(seen.Format, Qt::PlainText);
+    answer(QMessageBox::No);
+    EXPECT_FALSE(boxes.Ask(text));
 }
 
 #include "TestForms.moc"

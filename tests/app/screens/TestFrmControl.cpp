@@ -98,16 +98,25 @@ TEST_F(FrmControl, DialogValidatesAndStores)
     EXPECT_EQ(stored.Address, 0);
     EXPECT_TRUE(stored.isST);
 
-    // A serial number another controller has keeps the dialog open without a message; the
-    // refusal is in the operation log.
+    // A serial number another controller has keeps the dialog open and says why, for an
+    // addition and for an edit; the refusal is in the operation log too.
     dlg.ControlData.ControlID = 0;
     dlg.show();
     Msgs.Clear();
+    const RRecordedMessage taken {RRecordedMessage::Error, QStringLiteral("序列号已被其它控制器使用！ S1")};
     EXPECT_FALSE(Submit(dlg, QStringLiteral("西门"), QStringLiteral("S1"), QStringLiteral("2")));
-    EXPECT_TRUE(Msgs.Records.isEmpty());
+    EXPECT_EQ(Msgs.Records, QList<RRecordedMessage> {taken});
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_TRUE(Submit(dlg, QStringLiteral("西门"), QStringLiteral("S2"), QStringLiteral("2")));
+    AllControl().InitAllData();
+    dlg.ControlData = AllControl().GetControlBySerial(QStringLiteral("S2"));
+    dlg.show();
+    Msgs.Clear();
+    EXPECT_FALSE(Submit(dlg, QStringLiteral("西门"), QStringLiteral("S1"), QStringLiteral("2")));
+    EXPECT_EQ(Msgs.Records, QList<RRecordedMessage> {taken});
     const QList<RLogRow> log = LogRows();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.last().Title, QStringLiteral("增加控制器"));
+    EXPECT_EQ(log.last().Title, QStringLiteral("修改控制器"));
     EXPECT_FALSE(log.last().Return);
 }
 

@@ -4,6 +4,7 @@
 #include "UClock.h"
 #include "UFrmWriter.h"
 #include "UIniFile.h"
+#include "UResultLine.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -35,11 +36,13 @@ protected:
     std::unique_ptr<TFrmWriter> Frm;
 };
 
-TEST_F(FrmWriter, ShowsTheConfiguredSectorAndPasswordSetting)
+TEST_F(FrmWriter, ShowsTheConfiguredSectorAndNeverTheSitePassword)
 {
     EXPECT_EQ(Frm->Edit_Sector->text(), QStringLiteral("4")); // no ICSector configured
     EXPECT_FALSE(Frm->Edit_Sector->isEnabled());
-    EXPECT_EQ(Frm->Edit_Password->text(), QStringLiteral("530617"));
+    EXPECT_TRUE(Frm->Edit_Password->text().isEmpty());
+    EXPECT_TRUE(Frm->Edit_Password2->text().isEmpty());
+    EXPECT_EQ(Frm->Edit_Password2->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Frm->Edit_Password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Frm->Edit_Password->maxLength(), 6);
     EXPECT_FALSE(Frm->Label_Now->text().isEmpty());
@@ -59,7 +62,7 @@ TEST_F(FrmWriter, ShowsTheConfiguredSectorAndPasswordSetting)
     TFrmWriter other;
     other.show();
     EXPECT_EQ(other.Edit_Sector->text(), QStringLiteral("7"));
-    EXPECT_EQ(other.Edit_Password->text(), QStringLiteral("246813"));
+    EXPECT_TRUE(other.Edit_Password->text().isEmpty()); // the setting is never shown
     // Texts and hints read back from the caption file the first screen wrote.
     EXPECT_EQ(other.Label_Step2->text(),
               QStringLiteral("② 发卡器授权：用母卡给发卡器授权；发卡器每次断电后都要重新授权。"));
@@ -72,17 +75,21 @@ TEST_F(FrmWriter, MasterCardPasswordRules)
     Device->placeCard(SimCard::blank(BlankSerial));
     struct RCase {
         QString Typed;
+        QString Again;
         QString Message;
     };
     const RCase cases[] = {
-        {QString(), QStringLiteral("密码不能为空！")},
-        {QStringLiteral("   "), QStringLiteral("密码不能为空！")},
-        {QStringLiteral("12345"), QStringLiteral("密码 的长度不正确，必须为 6")},
-        {QStringLiteral(" 1234 "), QStringLiteral("密码 的长度不正确，必须为 6")},
+        {QString(), QString(), QStringLiteral("密码不能为空！")},
+        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("密码不能为空！")},
+        {QStringLiteral("12345"), QStringLiteral("12345"), QStringLiteral("密码 的长度不正确，必须为 6")},
+        {QStringLiteral(" 1234 "), QStringLiteral(" 1234 "), QStringLiteral("密码 的长度不正确，必须为 6")},
+        {QStringLiteral("135790"), QString(), QStringLiteral("两次输入的密码不一致！")},
+        {QStringLiteral("135790"), QStringLiteral("135791"), QStringLiteral("两次输入的密码不一致！")},
     };
     for (const RCase &c : cases) {
         Msgs.Clear();
         Frm->Edit_Password->setText(c.Typed);
+        Frm->Edit_Password2->setText(c.Again);
         Frm->Btn_MakeMaster->click();
         ASSERT_EQ(Msgs.Records.size(), 1) << c.Typed.toStdString();
         EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Error);
@@ -95,8 +102,11 @@ TEST_F(FrmWriter, MasterCardPasswordRules)
 
     Msgs.Clear();
     Frm->Edit_Password->setText(QStringLiteral("135790"));
+    Frm->Edit_Password2->setText(QStringLiteral("135790"));
     Frm->Btn_MakeMaster->click();
     EXPECT_TRUE(Msgs.Records.isEmpty());
+    EXPECT_TRUE(Frm->Edit_Password->text().isEmpty()); // not left on the screen
+    EXPECT_TRUE(Frm->Edit_Password2->text().isEmpty());
     EXPECT_EQ(Results, QList<bool>({true}));
     const SimCard card = Device->card().value();
     EXPECT_EQ(card.state, CardState::Master);
@@ -113,6 +123,8 @@ TEST_F(FrmWriter, MasterCardPasswordRules)
 TEST_F(FrmWriter, ASectorBeyondOneByteIsRefusedNotWrapped)
 {
     Device->placeCard(SimCard::blank(BlankSerial));
+    Frm->Edit_Password->setText(QStringLiteral("530617"));
+    Frm->Edit_Password2->setText(QStringLiteral("530617"));
     Frm->Edit_Sector->setText(QStringLiteral("260"));
     Frm->Btn_MakeMaster->click();
     ASSERT_EQ(Msgs.Records.size(), 1);
@@ -125,6 +137,8 @@ TEST_F(FrmWriter, ASectorBeyondOneByteIsRefusedNotWrapped)
 TEST_F(FrmWriter, OrderOfWorkAndTimeCard)
 {
     Device->placeCard(SimCard::blank(MasterSerial));
+    Frm->Edit_Password->setText(QStringLiteral("530617"));
+    Frm->Edit_Password2->setText(QStringLiteral("530617"));
     Frm->Btn_MakeMaster->click();
     ASSERT_EQ(Device->card()->state, CardState::Master);
 
@@ -132,9 +146,14 @@ TEST_F(FrmWriter, OrderOfWorkAndTimeCard)
     Device->placeCard(SimCard::blank(BlankSerial));
     Frm->Btn_RegCard->click();
     EXPECT_EQ(ICWrite().USBResult(), 13);
+    // The result line names the button and explains the status.
+    EXPECT_EQ(Frm->ResultOperation, QStringLiteral("空白卡片注册"));
+    EXPECT_EQ(ResultLineText(Frm->ResultOperation, false, ICWrite().USBResult()),
+              QStringLiteral("空白卡片注册：发卡器未授权  操作失败！  请先用母卡给发卡器授权"));
 
     Device->placeCard(SimCard::master(MasterSerial, 4, Site));
     Frm->Btn_Auth->click();
+    EXPECT_EQ(ICWrite().EncoderState(), esAuthorised);
     EXPECT_TRUE(Device->authorised());
 
     Device->placeCard(SimCard::blank(BlankSerial));

@@ -7,7 +7,9 @@
 
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -100,16 +102,123 @@ TEST_F(TDataLinkTest, ShowingLoadsTheSavedConfigurationAndItsPanel)
     EXPECT_TRUE(dlg.RadioButton3->isChecked());
     EXPECT_FALSE(dlg.PanelAccess->isVisible());
     EXPECT_TRUE(dlg.PanelSQL->isVisible());
-    EXPECT_EQ(dlg.Edit_ServerName->text(), QStringLiteral("db.example,5433"));
-    EXPECT_TRUE(dlg.RB_S->isChecked());
+    // PostgreSQL: host and port apart, always user and password, no Windows login.
+    EXPECT_EQ(dlg.Edit_ServerName->text(), QStringLiteral("db.example"));
+    EXPECT_EQ(dlg.Edit_Port->text(), QStringLiteral("5433"));
+    EXPECT_FALSE(dlg.GroupBox_Identify->isVisible());
+    EXPECT_FALSE(dlg.Button_GetName->isVisible());
     EXPECT_TRUE(dlg.Edit_User->isEnabled());
     EXPECT_EQ(dlg.Edit_Password->echoMode(), QLineEdit::Password);
+    RDBConfig read;
+    ASSERT_TRUE(dlg.ReadConfig(read));
+    EXPECT_EQ(read.SQLServerName, QStringLiteral("db.example,5433"));
+    EXPECT_TRUE(read.SQLindentify);
+    EXPECT_EQ(read.SQLPassword, QStringLiteral("s3cret"));
+
+    dlg.RadioButton2->setChecked(true);
+    EXPECT_TRUE(dlg.GroupBox_Identify->isVisible());
+    EXPECT_FALSE(dlg.Edit_Port->isVisible());
     dlg.RB_W->setChecked(true);
     EXPECT_FALSE(dlg.Edit_User->isEnabled());
     EXPECT_FALSE(dlg.Edit_Password->isEnabled());
+    const int sqlHeight = dlg.height();
     dlg.RadioButton1->setChecked(true);
     EXPECT_TRUE(dlg.PanelAccess->isVisible());
     EXPECT_FALSE(dlg.PanelSQL->isVisible());
+    EXPECT_LT(dlg.height(), sqlHeight); // the window shrinks back
+    EXPECT_EQ(dlg.RadioButton1->text(), Msg("本地数据库 (SQLite)"));
+    dlg.hide();
+}
+
+TEST_F(TDataLinkTest, PostgreSQLPageNeverOffersTheSqlServerAdministrator)
+{
+    TFrmDataLink dlg;
+    dlg.show(); // the default configuration: local file, user "sa"
+    dlg.RadioButton2->setChecked(true);
+    EXPECT_EQ(dlg.Edit_User->text(), QStringLiteral("sa"));
+    dlg.RadioButton3->setChecked(true);
+    EXPECT_TRUE(dlg.Edit_User->text().isEmpty());
+    dlg.Edit_Port->setText(QStringLiteral("70000")); // the validator refuses it
+    EXPECT_FALSE(dlg.Edit_Port->hasAcceptableInput());
+    dlg.hide();
+}
+
+TEST_F(TDataLinkTest, TheStoredPasswordGoesOnlyToTheStoredServerDatabaseAndUser)
+{
+    RDBConfig cfg = GetDBLink().DBConif();
+    cfg.DBType = DBTYPE_SQLSERVER;
+    cfg.SQLServerName = QStringLiteral("server1");
+    cfg.SQLDataBase = QStringLiteral("site");
+    cfg.SQLindentify = true;
+    cfg.SQLUserCode = QStringLiteral("lumora");
+    cfg.SQLPassword = QStringLiteral("s3cret");
+    ASSERT_TRUE(GetDBLink().SaveConfig(cfg));
+
+    struct RCase {
+        const char *name;
+        QLineEdit *TFrmDataLink::*edit;
+    };
+    for (const RCase &c : {RCase {"server", &TFrmDataLink::Edit_ServerName},
+                           RCase {"database", &TFrmDataLink::Edit_DataBase},
+                           RCase {"user", &TFrmDataLink::Edit_User}}) {
+        SCOPED_TRACE(c.name);
+        TFrmDataLink dlg;
+        dlg.show();
+        EXPECT_EQ(dlg.Edit_Password->text(), QStringLiteral("s3cret"));
+        QTest::keyClicks(dlg.*c.edit, QStringLiteral("x"));
+        EXPECT_TRUE(dlg.Edit_Password->text().isEmpty());
+        RDBConfig read;
+        dlg.ReadConfig(read);
+        EXPECT_TRUE(read.SQLPassword.isEmpty());
+        dlg.hide();
+    }
+    // A password typed after the change stays.
+    TFrmDataLink dlg;
+    dlg.show();
+    QTest::keyClicks(dlg.Edit_ServerName, QStringLiteral("2"));
+    QTest::keyClicks(dlg.Edit_Password, QStringLiteral("new"));
+    QTest::keyClicks(dlg.Edit_User, QStringLiteral("2"));
+    EXPECT_EQ(dlg.Edit_Password->text(), QStringLiteral("new"));
+    dlg.hide();
+}
+
+TEST_F(TDataLinkTest, NewLocalDatabaseButtonCreatesTheShownFileAndSavesTheSettings)
+{
+    TFrmDataLink dlg;
+    dlg.show();
+    EXPECT_FALSE(dlg.Button_NewDB->isVisible()); // the fixture's file is there
+    dlg.Edit_Accessfile->setText(QStringLiteral("sub/site.db"));
+    const QString file = Dir.File(QStringLiteral("sub/site.db"));
+    EXPECT_TRUE(dlg.Button_NewDB->isVisible());
+    EXPECT_TRUE(dlg.Label_NoFile->text().contains(file));
+    dlg.Button_NewDB->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_TRUE(Msgs.Records.isEmpty()); // at start-up the login follows at once
+    EXPECT_EQ(GetDBLink().DBConif().AccessFile, QStringLiteral("sub/site.db"));
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    EXPECT_TRUE(AllUser().Login(QStringLiteral("admin"), QString()));
+}
+
+TEST_F(TDataLinkTest, NewLocalDatabaseFromTheMainWindowNeedsDBCfg)
+{
+    AddUser(QStringLiteral("clerk"), QStringLiteral("pw"), NoDBCfgPower);
+    ASSERT_TRUE(AllUser().Login(QStringLiteral("clerk"), QStringLiteral("pw")));
+    TFrmDataLink dlg;
+    dlg.StartSoft = false;
+    dlg.show();
+    dlg.Edit_Accessfile->setText(QStringLiteral("other.db"));
+    dlg.Button_NewDB->click();
+    EXPECT_EQ(Texts(), QStringList {Msg("您没有该操作的权限!")});
+    EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("other.db"))));
+
+    Msgs.Clear();
+    ASSERT_TRUE(AllUser().Login(QStringLiteral("admin"), QString()));
+    dlg.Button_NewDB->click();
+    EXPECT_TRUE(QFileInfo::exists(Dir.File(QStringLiteral("other.db"))));
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Info);
     dlg.hide();
 }
 
@@ -195,7 +304,9 @@ TEST_F(TDataLinkTest, TestConnectionUsesItsOwnConnectionAndNeverSaves)
     ASSERT_EQ(Msgs.Records.size(), 2);
     EXPECT_EQ(Msgs.Records[0].text, Msg("没有输入SQL数据库名称！"));
     EXPECT_EQ(Msgs.Records[1].kind, RRecordedMessage::Error);
-    EXPECT_FALSE(Msgs.Records[1].text.isEmpty());
+    // A sentence for the operator, the driver's text below it.
+    EXPECT_TRUE(Msgs.Records[1].text.startsWith(Msg("无法连接到数据库，请检查设置。\n")));
+    EXPECT_GT(Msgs.Records[1].text.size(), Msg("无法连接到数据库，请检查设置。\n").size());
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(GetDBLink().DBType(), DBTYPE_LOCAL);
     dlg.hide();

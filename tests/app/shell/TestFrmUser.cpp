@@ -192,9 +192,21 @@ TEST_F(TFrmUserTest, TheMainWindowChangesTheLoggedInUsersPasswordForTheNextLogin
         EXPECT_TRUE(w.Edit_Name->isReadOnly());
         EXPECT_TRUE(w.Edit_Password->text().isEmpty());
         EXPECT_TRUE(w.Edit_RPassword->text().isEmpty());
+        EXPECT_TRUE(w.Edit_OldPassword->text().isEmpty());
+        EXPECT_EQ(w.Edit_OldPassword->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(Save(w, w.Edit_UserCode->text(), w.Edit_Name->text(), QStringLiteral("new1"),
                          QStringLiteral("new2")));
         EXPECT_EQ(Texts(), QStringList {QString::fromUtf8("密码重复错误!")});
+        // Someone at the unlocked workstation who does not know the password gets nowhere.
+        Msgs.Clear();
+        for (const QString &wrong : {QString(), QStringLiteral("old2")}) {
+            w.Edit_OldPassword->setText(wrong);
+            EXPECT_TRUE(Save(w, w.Edit_UserCode->text(), w.Edit_Name->text(), QStringLiteral("new1"),
+                             QStringLiteral("new1")));
+            EXPECT_TRUE(w.Edit_OldPassword->text().isEmpty());
+        }
+        EXPECT_EQ(Texts(), QStringList(2, QString::fromUtf8("当前密码错误！")));
+        w.Edit_OldPassword->setText(QStringLiteral("old1"));
         Save(w, w.Edit_UserCode->text(), w.Edit_Name->text(), QStringLiteral("new1"), QStringLiteral("new1"));
         return w.result();
     });
@@ -218,6 +230,14 @@ TEST_F(TFrmUserTest, TheMainWindowChangesTheLoggedInUsersPasswordForTheNextLogin
     EXPECT_EQ(ExistingFrmEditPassword(), first);
     EXPECT_TRUE(Msgs.Records.isEmpty());
     Main.reset();
+
+    // Both refusals and the change are in the log.
+    QStringList logged;
+    for (const RLog &l : AllLog().Items())
+        if (l.Title == QString::fromUtf8("修改密码"))
+            logged << l.Msg + (l.Return ? QStringLiteral(" true") : QStringLiteral(" false"));
+    EXPECT_EQ(logged, (QStringList {QString::fromUtf8("当前密码错误！ false"), QString::fromUtf8("当前密码错误！ false"),
+                                    QStringLiteral("erin true")}));
 
     EXPECT_FALSE(FreshLogin(QStringLiteral("erin"), QStringLiteral("old1")));
     EXPECT_EQ(Texts(), QStringList {QString::fromUtf8("密码错误！")});

@@ -3,6 +3,7 @@
 // guard, and the progress window other screens use.
 #include "StartupFixture.h"
 #include "UBFrmManager.h"
+#include "UClock.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
 #include "UFrmWriter.h"
@@ -143,8 +144,8 @@ TEST_F(TMainWindowTest, TheBuiltScreensAreHostedAndTheSystemCardsReportTheirResu
     auto *writer = qobject_cast<TFrmWriter *>(ExistingMainScreen(msWriter));
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(bool(writer->fOnshowResult));
-    writer->showResult(true);
-    EXPECT_TRUE(Main->PanelResult->Text().endsWith(QString::fromUtf8("操作成功！")));
+    writer->showResult(true, writer->Btn_MakeMaster->text());
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("制作母卡：操作成功！"));
     FreeMainScreens();
 }
 
@@ -176,6 +177,55 @@ TEST_F(TMainWindowTest, LockRefusesCommandsUntilALoginUnlocks)
     EXPECT_TRUE(Main->Action_Lock->isVisible());
     EXPECT_TRUE(Main->FieldStatusLoginStatus->text().isEmpty());
     EXPECT_TRUE(Main->ShowScreen(msCards));
+}
+
+TEST_F(TMainWindowTest, LockingHidesTheHostedScreenUntilUnlocked)
+{
+    ASSERT_TRUE(Main->ShowScreen(msControl));
+    TFakeScreen *control = Hosted();
+    ASSERT_TRUE(control->isVisible());
+    Main->Lock();
+    EXPECT_FALSE(control->isVisible());
+    EXPECT_TRUE(Main->PanelLocked->isVisible());
+    NextLoginAnswer = false;
+    Main->Button_Unlock->click();
+    EXPECT_FALSE(control->isVisible()); // a failed login shows nothing
+    NextLoginAnswer = true;
+    Main->Button_Unlock->click();
+    EXPECT_FALSE(Main->Locked());
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_FALSE(Main->PanelLocked->isVisible());
+}
+
+TEST_F(TMainWindowTest, TheWorkstationLocksItselfAfterTheIdleMinutes)
+{
+    WriteFile(QStringLiteral("Config.ini"), "[RUNCONFIG]\nAutoLockMinutes=2\n");
+    QDateTime at(QDate(2031, 3, 5), QTime(8, 0));
+    SetClockForTest([&at] { return at; }); // after the file: reading it resets the clock
+    Main->hide();
+    Main->show(); // the setting is read when the window shows
+    EXPECT_TRUE(Main->TimerIdle->isActive());
+    at = at.addSecs(100);
+    QTest::keyClick(Main.get(), Qt::Key_Shift); // input starts the idle time again
+    at = at.addSecs(100);
+    Main->CheckIdle();
+    EXPECT_FALSE(Main->Locked());
+    at = at.addSecs(20);
+    Main->CheckIdle();
+    EXPECT_TRUE(Main->Locked());
+    EXPECT_TRUE(Main->PanelLocked->isVisible());
+
+    // Off by default.
+    WriteFile(QStringLiteral("Config.ini"), "");
+    SetClockForTest([&at] { return at; });
+    NextLoginAnswer = true;
+    Main->Unlock();
+    Main->hide();
+    Main->show();
+    EXPECT_FALSE(Main->TimerIdle->isActive());
+    at = at.addSecs(100000);
+    Main->CheckIdle();
+    EXPECT_FALSE(Main->Locked());
 }
 
 TEST_F(TMainWindowTest, UnlockThroughTheRealDialogCountsDownForTheAutomaticLogin)
@@ -225,8 +275,11 @@ TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
     int cardno = 0;
     ASSERT_FALSE(ICWrite().USBReadCardno(cardno)); // no card on the field
     Main->Showresult(false);
-    EXPECT_EQ(Main->PanelResult->Text(), ICWrite().GetLastErrorString() + QString::fromUtf8("  操作失败！"));
-    EXPECT_FALSE(ICWrite().GetLastErrorString().isEmpty());
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("寻卡失败  操作失败！  发卡器上没有卡片？"));
+    EXPECT_EQ(ICWrite().GetLastErrorString(), QString::fromUtf8("寻卡失败"));
+    // The operation's name comes first.
+    Main->Showresult(false, QStringLiteral("读时间卡"));
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("读时间卡：寻卡失败  操作失败！  发卡器上没有卡片？"));
 
     // The bar starts at 0 and grows by 24 pixels a tick up to the panel's width.
     Main->TimerMsg->stop();
@@ -263,10 +316,19 @@ TEST_F(TMainWindowTest, UsbSearchFindsTheEncoderAndEveryFormRedrawsItsButtons)
     ASSERT_TRUE(Main->ShowScreen(msWriter));
     ASSERT_TRUE(Main->ShowScreen(msCards));
     EXPECT_FALSE(ICWrite().BeUSB());
+    EXPECT_EQ(Main->FieldStatusEncoder->text(), QString::fromUtf8("发卡器：未找到"));
+    Main->Action_USB->trigger();
+    EXPECT_TRUE(Main->PanelResult->Text().startsWith(QString::fromUtf8("USB：未找到发卡器")));
+    EXPECT_EQ(Main->PanelResult->Color(), QColor(255, 140, 140));
+    for (TFakeScreen *s : Created)
+        s->SetButtonCalls = 0;
+    Plain->SetButtonCalls = 0;
     encodra::sim::EncoderSimulator::instance().addDevice();
     Main->Lock(); // the search is not refused while locked
     Main->Action_USB->trigger();
     EXPECT_TRUE(ICWrite().BeUSB());
+    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("USB：已找到发卡器"));
+    EXPECT_EQ(Main->FieldStatusEncoder->text(), QString::fromUtf8("发卡器：已连接"));
     for (TFakeScreen *s : Created)
         EXPECT_EQ(s->SetButtonCalls, 1);
     ASSERT_NE(Plain, nullptr);

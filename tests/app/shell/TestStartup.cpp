@@ -8,6 +8,7 @@
 #include "UFrmStart.h"
 #include "UStart.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSqlDatabase>
@@ -22,11 +23,20 @@ protected:
         TStartupFixture::SetUp();
         Start.SplashDelayMs = 0;
     }
-    void PointAtMissingDatabase()
+    void PointAtDatabase(const QString &file)
     {
         RDBConfig cfg = GetDBLink().DBConif();
-        cfg.AccessFile = QStringLiteral("missing.db");
+        cfg.AccessFile = file;
         ASSERT_TRUE(GetDBLink().SaveConfig(cfg));
+    }
+    // A file that is there but no database: the connection fails with the driver's text.
+    void PointAtBrokenDatabase()
+    {
+        QFile f(Dir.File(QStringLiteral("broken.db")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        PointAtDatabase(QStringLiteral("broken.db"));
     }
 
     // Persons straight into the table, before the program connects.
@@ -60,12 +70,13 @@ protected:
 
 TEST_F(TStartTest, UnreachableDatabaseAndSettingsCancelledEndTheProgram)
 {
-    PointAtMissingDatabase();
+    PointAtBrokenDatabase();
     Start.FExecDataLink = [this](TFrmDataLink &dlg) {
         ++SettingsShown;
         EXPECT_TRUE(dlg.StartSoft);
         dlg.show();
-        EXPECT_EQ(dlg.Edit_Accessfile->text(), QStringLiteral("missing.db"));
+        EXPECT_EQ(dlg.Edit_Accessfile->text(), QStringLiteral("broken.db"));
+        EXPECT_FALSE(dlg.Button_NewDB->isVisibleTo(&dlg)); // the file is there
         dlg.BitBtn_Cancel->click();
         return dlg.result();
     };
@@ -83,7 +94,7 @@ TEST_F(TStartTest, UnreachableDatabaseAndSettingsCancelledEndTheProgram)
 
 TEST_F(TStartTest, SettingsSavedInTheLoopConnectAndTheProgramStarts)
 {
-    PointAtMissingDatabase();
+    PointAtBrokenDatabase();
     Start.FExecDataLink = [this](TFrmDataLink &dlg) {
         ++SettingsShown;
         dlg.show();
@@ -96,7 +107,7 @@ TEST_F(TStartTest, SettingsSavedInTheLoopConnectAndTheProgramStarts)
     SeedPersons(2);
     ASSERT_TRUE(Start.Run());
     EXPECT_EQ(SettingsShown, 1);
-    ASSERT_EQ(Msgs.Records.size(), 2);
+    ASSERT_EQ(Msgs.Records.size(), 2); // the driver's reason, then the saving
     EXPECT_EQ(Msgs.Records[1].text, QString::fromUtf8("保存完毕！"));
     EXPECT_FALSE(Start.FrmDataLink()->StartSoft);
 
@@ -132,6 +143,46 @@ TEST_F(TStartTest, SettingsSavedInTheLoopConnectAndTheProgramStarts)
     EXPECT_EQ(q.value().value(0).toString(), QStringLiteral("admin"));
 }
 
+TEST_F(TStartTest, AFreshFolderGetsItsDatabaseWithOneClickAndNoErrorBox)
+{
+    const QString file = Dir.File(QStringLiteral("OrvoData.db"));
+    ASSERT_TRUE(QFile::remove(file));
+    Start.FExecDataLink = [this, file](TFrmDataLink &dlg) {
+        ++SettingsShown;
+        dlg.show();
+        EXPECT_TRUE(dlg.Button_NewDB->isVisibleTo(&dlg));
+        EXPECT_TRUE(dlg.Label_NoFile->text().contains(file));
+        dlg.Button_NewDB->click();
+        dlg.hide();
+        return dlg.result();
+    };
+    LoginTyping(QStringLiteral("admin"), QString());
+    ASSERT_TRUE(Start.Run());
+    EXPECT_EQ(SettingsShown, 1);
+    EXPECT_TRUE(Msgs.Records.isEmpty()) << Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(Start.MainForm()->FieldStatusLogin->text(), QStringLiteral("admin"));
+}
+
+TEST_F(TStartTest, AMissingFileIsNeverCreatedWithoutTheClick)
+{
+    const QString file = Dir.File(QStringLiteral("OrvoData.db"));
+    ASSERT_TRUE(QFile::remove(file));
+    Start.FExecDataLink = [this](TFrmDataLink &dlg) {
+        ++SettingsShown;
+        dlg.show();
+        dlg.Button_SQLTest->click(); // the test names the missing file and creates nothing
+        dlg.hide();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(Start.Run());
+    EXPECT_EQ(SettingsShown, 1);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_TRUE(Msgs.Records[0].text.contains(file));
+}
+
 TEST_F(TStartTest, LoginCancelledEndsTheProgramWithoutAMessage)
 {
     LoginCancelled();
@@ -160,4 +211,19 @@ TEST_F(TStartTest, SplashStepsAndClicks)
     QTest::mouseClick(splash.LabelSoftName->isVisible() ? splash.LabelSoftName : splash.LabelFileVer,
                       Qt::LeftButton);
     EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(TStartTest, TheAboutWindowNamesTheProductWithVersionAndBuildDate)
+{
+    WriteFile(QStringLiteral("Config.ini"), "[CLIENT]\nSoftwareName=Lumora 门禁管理系统\n");
+    Dir.Reset();
+    TFrmStart about;
+    about.ShowSplash(20);
+    EXPECT_EQ(about.LabelSoftName->text(), QString::fromUtf8("Lumora 门禁管理系统"));
+    EXPECT_TRUE(BuildDate().isValid());
+    const QString version = QCoreApplication::applicationVersion().isEmpty()
+        ? QStringLiteral("0.0")
+        : QCoreApplication::applicationVersion();
+    EXPECT_EQ(about.LabelFileVer->text(), version + QStringLiteral("  ") + BuildDate().toString(QStringLiteral("yyyy-MM-dd")));
+    about.hide();
 }

@@ -1,0 +1,32 @@
+#pragma once
+// What the home screen shows, counted from the registries: the encoder's state, how many
+// controllers, persons and cards the site has, whose permissions end soon, and which of the
+// site's first steps are done.
+
+#include "UICWrite.h"
+
+#include <QDateTime>
+
+struct RHomeSummary {
+    TEncoderState Encoder = esNotFound;
+    int Controllers = 0;
+    int Persons = 0; // not deleted
+    int IssuedCards = 0; // persons with a card number
+    int EndingSoon = 0; // issued cards whose permission ends within EndingSoonDays
+    int BlackCards = 0; // persons on the blacklist
+    // Counts of features this build does not track yet are -1 (the screen leaves them out).
+    int CardsToWrite = -1;
+    int BlackCardsToWrite = -1;
+
+    // The first steps of a new site.
+    bool MasterCardMade = false; // a successful "注册母卡" is in the log
+    bool EncoderAuthorised = false; // since the last search
+    bool ControllersDefined = false;
+    bool PermissionDefined = false; // a predefined permission that opens something
+};
+
+constexpr int EndingSoonDays = 30;
+
+// Counts from the controller, permission and personnel registries, the log and the card
+// writer, at the moment now.
+RHomeSummary HomeSummary(const QDateTime &now);
