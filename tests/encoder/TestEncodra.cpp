@@ -381,11 +381,8 @@ TEST_F(EncodraTest, OversizedReportsNeverOverrunTheBuffers)
 TEST_F(EncodraTest, ShortAnswerIsNoAnswerForTheBytesItLacks)
 {
     // A full answer first, so that the input buffer holds sector data.
-    device().placeCard(SimCard::blank(kSerial));
-    ASSERT_EQ(MainCardReg(4, kPassword.data()), 0);
-    ASSERT_EQ(ReaderAuth(), 0);
-    device().placeCard(SimCard::blank({1, 2, 3, 4}));
-    ASSERT_EQ(CardRegister(), 0);
+    device().authorise(4, kPassword);
+    device().placeCard(SimCard::registered({1, 2, 3, 4}, 4, kPassword));
     ASSERT_EQ(WriteRegCardSetion(1, kData48.data(), 48), 0);
     std::array<std::uint8_t, 48> sector {};
     ASSERT_EQ(ReadRegCardSetion(1, sector.data()), 0);

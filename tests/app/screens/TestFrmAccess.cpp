@@ -86,6 +86,14 @@ protected:
     {
         return {acs.AcsSTAddr[0], acs.AcsSTAddr[1], acs.AcsSTAddr[2]};
     }
+    // The elevators E1 (address 11) and E2 (12), and the dialog showing its elevator tab.
+    static void ShowWithTwoElevators(TFrmEditAcsItem &dlg)
+    {
+        AddController(QStringLiteral("E1"), QStringLiteral("S1"), 11, true);
+        AddController(QStringLiteral("E2"), QStringLiteral("S2"), 12, true);
+        dlg.show();
+        dlg.PageControl->setCurrentWidget(dlg.TabST);
+    }
 };
 
 TEST_F(FrmAccess, ANewPermissionStartsEmpty)
@@ -167,13 +175,10 @@ TEST_F(FrmAccess, DoorsWithOneAddressTickTogether)
 // Slots are rebuilt in list order at every tick, and floors follow their elevators.
 TEST_F(FrmAccess, ElevatorSlotsAndFloors)
 {
-    AddController(QStringLiteral("E1"), QStringLiteral("S1"), 11, true);
-    AddController(QStringLiteral("E2"), QStringLiteral("S2"), 12, true);
     TFrmEditAcsItem dlg;
-    dlg.show();
+    ShowWithTwoElevators(dlg);
     TControlAcsModel &st = dlg.STModel();
     const RAcsData &acs = dlg.AccessData.AcsData;
-    dlg.PageControl->setCurrentWidget(dlg.TabST);
 
     Tick(st, QStringLiteral("E2"));
     EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {12, 0, 0}));
@@ -223,13 +228,10 @@ TEST_F(FrmAccess, ElevatorSlotsAndFloors)
 // selected elevator only.
 TEST_F(FrmAccess, FloorGridEditsTheElevatorItShows)
 {
-    AddController(QStringLiteral("E1"), QStringLiteral("S1"), 11, true);
-    AddController(QStringLiteral("E2"), QStringLiteral("S2"), 12, true);
     TFrmEditAcsItem dlg;
-    dlg.show();
+    ShowWithTwoElevators(dlg);
     TControlAcsModel &st = dlg.STModel();
     const RAcsData &acs = dlg.AccessData.AcsData;
-    dlg.PageControl->setCurrentWidget(dlg.TabST);
     Tick(st, QStringLiteral("E1"));
     Tick(st, QStringLiteral("E2"));
     ASSERT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
