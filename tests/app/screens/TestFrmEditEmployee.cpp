@@ -244,6 +244,21 @@ TEST_F(FrmEditEmployee, ReadCardFillsTheControls)
     dlg.show();
     dlg.Button2China->click();
     EXPECT_TRUE(dlg.Edit_Code->text().isEmpty());
+
+    // A photo file that is no picture: the texts come, the photo stays, the file is named.
+    Standins.Scenario(TStandinReaders::Card(QStringLiteral("1")) + QStringLiteral("photo=broken\n"));
+    dlg.hide();
+    dlg.show();
+    dlg.ImageEmp->SetPicture(Picture(Qt::green));
+    Msgs.Clear();
+    dlg.Button2China->click();
+    EXPECT_EQ(dlg.Edit_Name->text(), QStringLiteral("张小红"));
+    EXPECT_EQ(dlg.ImageEmp->Picture().pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_FALSE(dlg.PhotoChang);
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Error);
+    EXPECT_TRUE(Msgs.Records[0].text.startsWith(QStringLiteral("读取身份证相片出现错误: ")));
+    EXPECT_TRUE(Msgs.Records[0].text.contains(QStringLiteral("photo.bmp")));
 }
 
 // A read that fails leaves every control as it was; a reader that cannot be used says why.
