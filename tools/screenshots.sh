@@ -7,6 +7,7 @@
 #   tools/screenshots.sh [output folder]      (default: screenshots/ in the source tree)
 #
 # BUILD names the build folder (default build/); the program must be built there.
+# LUMORA_LANGUAGE=1 takes them in English; LUMORA_DEMO_SIZE=1024x768 on a small screen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -32,9 +33,16 @@ AutoLogin=1
 BeforeAutoLogin=4
 INI
 
+# LUMORA_LANGUAGE=1 starts the program in English (index in the shipped language list).
+if [ -n "${LUMORA_LANGUAGE:-}" ]; then
+  mkdir -p "$prog/icLanguage"
+  sed "s/^DefaultLang=.*/DefaultLang=$LUMORA_LANGUAGE/" \
+    "$root/app/core/languages/icLanguage/LanguageConfig.ini" > "$prog/icLanguage/LanguageConfig.ini"
+fi
+
 export XDG_RUNTIME_DIR=$work/run
 export LUMORA_SHOT_DIR=$out LUMORA_PROG=$prog
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
   LD_PRELOAD="$LUMORA_PROG/libEncodraSim.so" ENCODRA_SIM_DEMO=1 "$LUMORA_PROG/lumora" &
   pid=$!
   sleep 2

@@ -14,15 +14,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
 
 const char *const NotCaptionProperty = "lumoraNotCaption";
 
-// Hidden on purpose (not just because its window is not shown yet).
+// Hidden on purpose (not just because its window is not shown yet, nor because a toolbar
+// that is still narrow moved it into its overflow).
 bool ExplicitlyHidden(const QWidget *w)
 {
+    if (qobject_cast<const QToolBar *>(w->parentWidget()))
+        return false;
     return w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
 }
 
@@ -67,6 +71,11 @@ void ApplyOne(TFormLang &lang, const QString &section, QObject *o)
     }
     if (key.isEmpty() || key.startsWith(QLatin1String("qt_")))
         return;
+    if (auto *tree = qobject_cast<TListTree *>(w)) {
+        // Every list of a form takes its column captions, not only the screen's main list.
+        LoadVTV(lang, section, *tree);
+        return;
+    }
     if (auto *menu = qobject_cast<QMenu *>(w)) {
         Apply(lang, section, key, menu->title(), [menu](const QString &t) { menu->setTitle(t); });
         return;

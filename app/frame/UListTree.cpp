@@ -1,5 +1,7 @@
 #include "UListTree.h"
 
+#include "UPublicFun.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -303,12 +305,10 @@ const QString &TListTreeModel::SortKey(int node, int column) const
 
 int TListTreeModel::CompareNodes(int a, int b, int column) const
 {
-    int c;
+    // Texts in the order readers of the program's language expect (pinyin for Chinese).
     if (FKeyColumn == column && column >= 0)
-        c = SortKey(a, column).compare(SortKey(b, column), Qt::CaseInsensitive);
-    else
-        c = CellText(a, column).compare(CellText(b, column), Qt::CaseInsensitive);
-    return c > 0 ? 1 : c < 0 ? -1 : 0;
+        return TPublicFun::CompareValue(SortKey(a, column), SortKey(b, column));
+    return TPublicFun::CompareValue(CellText(a, column), CellText(b, column));
 }
 
 QVariant TListTreeModel::CellData(int, int, int) const

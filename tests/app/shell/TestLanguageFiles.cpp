@@ -200,6 +200,9 @@ TEST_F(LanguageFiles, SeedingAndSwitchingTheLocale)
     SeedLanguageFiles();
     Dir.Reset();
     EXPECT_EQ(LangStr(QStringLiteral("DothingOK"), QStringLiteral("操作成功！")), QStringLiteral("mine"));
+    // Copies out of the program's resources are read-only until told otherwise; the
+    // language files must stay writable to collect new keys.
+    EXPECT_TRUE(QFile::permissions(Dir.File(QStringLiteral("icLanguage/Language1/Quillon.ini"))) & QFile::WriteOwner);
     ASSERT_EQ(LangTypes().Items().size(), 2);
     EXPECT_EQ(LangTypes().Items()[1].LangName, QStringLiteral("English"));
 
