@@ -22,12 +22,9 @@
 
 #include <functional>
 
-#ifdef LUMORA_HAVE_FRM_CONTROL
-#include "UAllControl.h"
-#endif
-#ifdef LUMORA_HAVE_FRM_ACCESS
 #include "UAllAccess.h"
-#endif
+#include "UAllControl.h"
+#include "UEmployee.h"
 
 // One operation-log row.
 struct RLogRow {
@@ -70,12 +67,10 @@ protected:
 
     static void ResetRegistries()
     {
-#ifdef LUMORA_HAVE_FRM_ACCESS
+        // Every test starts from its own database: no registry may keep the last one's rows.
+        FreeAllEmployee();
         FreeAllAccess();
-#endif
-#ifdef LUMORA_HAVE_FRM_CONTROL
         FreeAllControl();
-#endif
         FreeAllLog();
         ResetUsersForTest();
         ResetMDCardForTest();

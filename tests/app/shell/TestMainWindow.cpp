@@ -5,6 +5,8 @@
 #include "UBFrmManager.h"
 #include "UClock.h"
 #include "UFrmMain.h"
+#include "UAllLanguage.h"
+#include "UFrmHome.h"
 #include "UFrmMainScreens.h"
 #include "UFrmWriter.h"
 #include "UStypeControls.h"
@@ -112,7 +114,7 @@ TEST_F(TMainWindowTest, HostedScreensReportToTheStatusBarAndAreKept)
 TEST_F(TMainWindowTest, StartFormChoosesTheScreenInFrontAfterCardManagement)
 {
     const QList<QPair<int, TMainScreen>> cases {
-        {7, msCards}, {-1, msCards}, {1, msControl}, {4, msBlack}, {0, msWriter}};
+        {7, msCards}, {-1, msCards}, {1, msControl}, {4, msBlack}, {0, msWriter}, {StartFormHome, msHome}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
         Main->ShowStartScreen(c.first);
@@ -128,7 +130,7 @@ TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
     for (QAction *a : {Main->Action_Cards, Main->Action_Black, Main->Action_Log, Main->Action_User,
                        Main->Action_Option, Main->Action_DBMng, Main->Action_UIStyle, Main->Action_ToolBar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Database,
+    for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Database,
                        Main->Action_ChangePassword, Main->Action_USB, Main->Action_About, Main->Action_Exit,
                        Main->Action_Lock})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
@@ -146,6 +148,34 @@ TEST_F(TMainWindowTest, TheBuiltScreensAreHostedAndTheSystemCardsReportTheirResu
     ASSERT_TRUE(bool(writer->fOnshowResult));
     writer->showResult(true, writer->Btn_MakeMaster->text());
     EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("制作母卡：操作成功！"));
+    FreeMainScreens();
+}
+
+TEST_F(TMainWindowTest, TheHomeScreensStepsOpenTheirScreensUnlessLocked)
+{
+    SetMainScreenFactoryForTest({});
+    ASSERT_TRUE(Main->ShowScreen(msHome));
+    auto *home = qobject_cast<TFrmHome *>(Main->HostedScreen());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(Main->Action_Home->isChecked());
+    // The steps need no right of their own; the screens they open apply the lock test.
+    const QList<QPair<TFrmHome::TStep, TMainScreen>> steps {{TFrmHome::stMasterCard, msWriter},
+                                                            {TFrmHome::stEncoder, msWriter},
+                                                            {TFrmHome::stControllers, msControl},
+                                                            {TFrmHome::stPermission, msAccess}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.first);
+        ASSERT_TRUE(Main->ShowScreen(msHome));
+        Main->Lock();
+        Msgs.Clear();
+        home->StepButtons[step.first]->click();
+        EXPECT_EQ(Texts(), QStringList {QString::fromUtf8("系统被锁定!")});
+        EXPECT_EQ(Main->HostedScreen(), home);
+        NextLoginAnswer = true;
+        Main->Unlock();
+        home->StepButtons[step.first]->click();
+        EXPECT_EQ(Main->HostedScreen(), ExistingMainScreen(step.second));
+    }
     FreeMainScreens();
 }
 
