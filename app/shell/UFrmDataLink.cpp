@@ -252,6 +252,9 @@ void TFrmDataLink::UpdateNewDatabase()
                                   : QString());
     Label_NoFile->setVisible(missing);
     Button_NewDB->setVisible(missing);
+    // Enter creates the missing file rather than saving settings that cannot connect.
+    Button_NewDB->setDefault(missing);
+    BitBtn_OK->setDefault(!missing);
 }
 
 void TFrmDataLink::ForgetStoredPassword()
