@@ -117,6 +117,7 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     Label_ServerName = NewLabel(QStringLiteral("Label_ServerName"), QStringLiteral("所在电脑："), PanelSQL);
     Edit_ServerName = NewEdit(QStringLiteral("Edit_ServerName"), PanelSQL);
     Button_GetName = NewButton(QStringLiteral("Button_GetName"), QStringLiteral("取本机电脑名称"), PanelSQL);
+    Label_Host = NewLabel(QStringLiteral("Label_Host"), QStringLiteral("主机："), PanelSQL);
     Label_Port = NewLabel(QStringLiteral("Label_Port"), QStringLiteral("端口："), PanelSQL);
     Edit_Port = NewEdit(QStringLiteral("Edit_Port"), PanelSQL);
     Edit_Port->setValidator(new QIntValidator(1, 65535, Edit_Port));
@@ -124,6 +125,7 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     sql->addWidget(Label_DataBase, 0, 0);
     sql->addWidget(Edit_DataBase, 0, 1, 1, 2);
     sql->addWidget(Label_ServerName, 1, 0);
+    sql->addWidget(Label_Host, 1, 0);
     sql->addWidget(Edit_ServerName, 1, 1);
     sql->addWidget(Button_GetName, 1, 2);
     sql->addWidget(Label_Port, 2, 0);
@@ -230,6 +232,8 @@ void TFrmDataLink::UpdatePanels()
     // PostgreSQL always logs in with user and password and has a port of its own.
     GroupBox_Identify->setVisible(RadioButton2->isChecked());
     Button_GetName->setVisible(!pg);
+    Label_ServerName->setVisible(!pg);
+    Label_Host->setVisible(pg);
     Label_Port->setVisible(pg);
     Edit_Port->setVisible(pg);
     ForgetStoredPassword();

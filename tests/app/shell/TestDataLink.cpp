@@ -107,6 +107,8 @@ TEST_F(TDataLinkTest, ShowingLoadsTheSavedConfigurationAndItsPanel)
     EXPECT_EQ(dlg.Edit_Port->text(), QStringLiteral("5433"));
     EXPECT_FALSE(dlg.GroupBox_Identify->isVisible());
     EXPECT_FALSE(dlg.Button_GetName->isVisible());
+    EXPECT_TRUE(dlg.Label_Host->isVisible());
+    EXPECT_FALSE(dlg.Label_ServerName->isVisible());
     EXPECT_TRUE(dlg.Edit_User->isEnabled());
     EXPECT_EQ(dlg.Edit_Password->echoMode(), QLineEdit::Password);
     RDBConfig read;
