@@ -249,11 +249,12 @@ void TFrmDataLink::UpdateNewDatabase()
 {
     const QString path = LocalFilePath();
     const bool missing = RadioButton1->isChecked() && !path.isEmpty() && !QFileInfo::exists(path);
-    Label_NoFile->setText(missing ? LangStr(QStringLiteral("DBFileMissingHint"),
-                                            QStringLiteral("数据库文件不存在：%1\n点击“新建本地数据库”创建"
-                                                           "一个空的数据库，然后以用户 admin（密码为空）登录。"))
-                                        .arg(path)
-                                  : QString());
+    Label_NoFile->setText(missing
+                              ? LangStr(QStringLiteral("DBFileMissingHint"),
+                                        QStringLiteral("数据库文件不存在：%1\n点击“新建本地数据库”创建"
+                                                       "一个空的数据库，然后以用户 admin（密码为空）登录。"))
+                                    .arg(path)
+                              : QString());
     Label_NoFile->setVisible(missing);
     Button_NewDB->setVisible(missing);
     // Enter creates the missing file rather than saving settings that cannot connect.
@@ -315,7 +316,8 @@ bool TFrmDataLink::ReadConfig(RDBConfig &AData)
     AData.SQLDataBase = Edit_DataBase->text();
     AData.SQLServerName = Edit_ServerName->text();
     if (AData.DBType == DBTYPE_POSTGRESQL && !Edit_Port->text().trimmed().isEmpty())
-        AData.SQLServerName = Edit_ServerName->text().trimmed() + QLatin1Char(',') + Edit_Port->text().trimmed();
+        AData.SQLServerName
+            = Edit_ServerName->text().trimmed() + QLatin1Char(',') + Edit_Port->text().trimmed();
     AData.SQLUserCode = Edit_User->text();
     AData.SQLPassword = Edit_Password->text();
 
@@ -351,8 +353,9 @@ void TFrmDataLink::TestConnection(const QString &okKey)
     if (status)
         Messages().Info(LangStr(okKey, QStringLiteral("连接成功！")));
     else
-        Messages().Error(LangStr(QStringLiteral("ConnectFailed"), QStringLiteral("无法连接到数据库，请检查设置。"))
-                         + QLatin1Char('\n') + status.error());
+        Messages().Error(
+            LangStr(QStringLiteral("ConnectFailed"), QStringLiteral("无法连接到数据库，请检查设置。"))
+            + QLatin1Char('\n') + status.error());
 }
 
 void TFrmDataLink::TestAccessConnection()
@@ -405,8 +408,9 @@ void TFrmDataLink::NewDatabaseClick()
         return;
     }
     if (!created.value()) { // appeared meanwhile: an existing file is never replaced
-        Messages().Error(LangStr(QStringLiteral("DBFileExists"), QStringLiteral("数据库文件已存在，未做改动："))
-                         + QLatin1Char('\n') + path);
+        Messages().Error(
+            LangStr(QStringLiteral("DBFileExists"), QStringLiteral("数据库文件已存在，未做改动："))
+            + QLatin1Char('\n') + path);
         UpdateNewDatabase();
         return;
     }

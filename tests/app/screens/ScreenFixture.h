@@ -80,10 +80,7 @@ protected:
     }
 
     // Result lines a screen reported, in order.
-    void SetResultSink()
-    {
-        Results.clear();
-    }
+    void SetResultSink() { Results.clear(); }
     std::function<void(bool)> ResultSink()
     {
         return [this](bool r) { Results.append(r); };

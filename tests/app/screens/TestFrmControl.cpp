@@ -1,8 +1,8 @@
 // The controller list and the controller dialog on a throwaway database.
 
 #include "ScreenFixture.h"
-#include "UAllLanguage.h"
 #include "UAllControl.h"
+#include "UAllLanguage.h"
 #include "UFrmControl.h"
 #include "UFrmEditControl.h"
 

@@ -160,9 +160,9 @@ TEST_F(TDataLinkTest, TheStoredPasswordGoesOnlyToTheStoredServerDatabaseAndUser)
         const char *name;
         QLineEdit *TFrmDataLink::*edit;
     };
-    for (const RCase &c : {RCase {"server", &TFrmDataLink::Edit_ServerName},
-                           RCase {"database", &TFrmDataLink::Edit_DataBase},
-                           RCase {"user", &TFrmDataLink::Edit_User}}) {
+    for (const RCase &c :
+         {RCase {"server", &TFrmDataLink::Edit_ServerName}, RCase {"database", &TFrmDataLink::Edit_DataBase},
+          RCase {"user", &TFrmDataLink::Edit_User}}) {
         SCOPED_TRACE(c.name);
         TFrmDataLink dlg;
         dlg.show();

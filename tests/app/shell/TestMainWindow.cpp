@@ -2,11 +2,11 @@
 // result bar, lock and unlock with the refusals they bring, the encoder search, the close
 // guard, and the progress window other screens use.
 #include "StartupFixture.h"
+#include "UAllLanguage.h"
 #include "UBFrmManager.h"
 #include "UClock.h"
-#include "UFrmMain.h"
-#include "UAllLanguage.h"
 #include "UFrmHome.h"
+#include "UFrmMain.h"
 #include "UFrmMainScreens.h"
 #include "UFrmWriter.h"
 #include "UStypeControls.h"
@@ -113,8 +113,8 @@ TEST_F(TMainWindowTest, HostedScreensReportToTheStatusBarAndAreKept)
 
 TEST_F(TMainWindowTest, StartFormChoosesTheScreenInFrontAfterCardManagement)
 {
-    const QList<QPair<int, TMainScreen>> cases {
-        {7, msCards}, {-1, msCards}, {1, msControl}, {4, msBlack}, {0, msWriter}, {StartFormHome, msHome}};
+    const QList<QPair<int, TMainScreen>> cases {{7, msCards}, {-1, msCards}, {1, msControl},
+                                                {4, msBlack}, {0, msWriter}, {StartFormHome, msHome}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
         Main->ShowStartScreen(c.first);
@@ -130,9 +130,9 @@ TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
     for (QAction *a : {Main->Action_Cards, Main->Action_Black, Main->Action_Log, Main->Action_User,
                        Main->Action_Option, Main->Action_DBMng, Main->Action_UIStyle, Main->Action_ToolBar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Database,
-                       Main->Action_ChangePassword, Main->Action_USB, Main->Action_About, Main->Action_Exit,
-                       Main->Action_Lock})
+    for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access,
+                       Main->Action_Database, Main->Action_ChangePassword, Main->Action_USB,
+                       Main->Action_About, Main->Action_Exit, Main->Action_Lock})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(Main->ShowScreen(msCards));
     EXPECT_TRUE(Msgs.Records.isEmpty());
@@ -309,7 +309,8 @@ TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
     EXPECT_EQ(ICWrite().GetLastErrorString(), QString::fromUtf8("寻卡失败"));
     // The operation's name comes first.
     Main->Showresult(false, QStringLiteral("读时间卡"));
-    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("读时间卡：寻卡失败  操作失败！  发卡器上没有卡片？"));
+    EXPECT_EQ(Main->PanelResult->Text(),
+              QString::fromUtf8("读时间卡：寻卡失败  操作失败！  发卡器上没有卡片？"));
 
     // The bar starts at 0 and grows by 24 pixels a tick up to the panel's width.
     Main->TimerMsg->stop();
