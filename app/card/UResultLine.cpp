@@ -69,7 +69,7 @@ QString EncoderStateText(TEncoderState state)
 
 QString USBSearchText(bool found)
 {
-    return found ? LangStr(QStringLiteral("USBFound"), QStringLiteral("USB：已找到发卡器"))
-                 : LangStr(QStringLiteral("USBNotFound"),
-                           QStringLiteral("USB：未找到发卡器，请连接后再点“USB”"));
+    return found
+        ? LangStr(QStringLiteral("USBFound"), QStringLiteral("USB：已找到发卡器"))
+        : LangStr(QStringLiteral("USBNotFound"), QStringLiteral("USB：未找到发卡器，请连接后再点“USB”"));
 }

@@ -60,8 +60,7 @@ bool TUser::CheckPassword(const QString &password) const
 {
     int id = 0;
     QString power, name;
-    return DataSystem().Login(FData.UserCode, password, id, power, name) == RSI_M_OK
-        && id == FData.UserID;
+    return DataSystem().Login(FData.UserCode, password, id, power, name) == RSI_M_OK && id == FData.UserID;
 }
 
 bool TUser::EdiTUser(const RUser &AData)

@@ -65,6 +65,7 @@ RHomeSummary HomeSummary(const QDateTime &now)
         if (OpensSomething(item.AcsData))
             s.PermissionDefined = true;
 
-    s.MasterCardMade = TAllLog::HasSucceeded(LangStr(QStringLiteral("RegMastCard"), QStringLiteral("注册母卡")));
+    s.MasterCardMade
+        = TAllLog::HasSucceeded(LangStr(QStringLiteral("RegMastCard"), QStringLiteral("注册母卡")));
     return s;
 }

@@ -27,6 +27,6 @@ struct RHomeSummary {
 
 constexpr int EndingSoonDays = 30;
 
-// Counts from the controller, permission and personnel registries, the log and the card
-// writer, at the moment now.
+// Counts from the controller, permission and personnel registries as they are loaded, the
+// log and the card writer, at the moment now.
 RHomeSummary HomeSummary(const QDateTime &now);

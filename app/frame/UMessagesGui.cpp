@@ -28,7 +28,8 @@ int ShowBox(QMessageBox::Icon icon, const QString &title, const QString &text,
 
 void TQtMessages::Info(const QString &text)
 {
-    ShowBox(QMessageBox::Information, Config().Software().SoftwareName, text, QMessageBox::Ok, QMessageBox::Ok);
+    ShowBox(QMessageBox::Information, Config().Software().SoftwareName, text, QMessageBox::Ok,
+            QMessageBox::Ok);
 }
 
 void TQtMessages::Error(const QString &text)
@@ -38,7 +39,8 @@ void TQtMessages::Error(const QString &text)
 
 bool TQtMessages::Ask(const QString &text)
 {
-    return ShowBox(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return ShowBox(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No)
         == QMessageBox::Yes;
 }
 

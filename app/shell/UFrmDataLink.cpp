@@ -117,6 +117,7 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     Label_ServerName = NewLabel(QStringLiteral("Label_ServerName"), QStringLiteral("所在电脑："), PanelSQL);
     Edit_ServerName = NewEdit(QStringLiteral("Edit_ServerName"), PanelSQL);
     Button_GetName = NewButton(QStringLiteral("Button_GetName"), QStringLiteral("取本机电脑名称"), PanelSQL);
+    Label_Host = NewLabel(QStringLiteral("Label_Host"), QStringLiteral("主机："), PanelSQL);
     Label_Port = NewLabel(QStringLiteral("Label_Port"), QStringLiteral("端口："), PanelSQL);
     Edit_Port = NewEdit(QStringLiteral("Edit_Port"), PanelSQL);
     Edit_Port->setValidator(new QIntValidator(1, 65535, Edit_Port));
@@ -124,6 +125,7 @@ TFrmDataLink::TFrmDataLink(QWidget *parent)
     sql->addWidget(Label_DataBase, 0, 0);
     sql->addWidget(Edit_DataBase, 0, 1, 1, 2);
     sql->addWidget(Label_ServerName, 1, 0);
+    sql->addWidget(Label_Host, 1, 0);
     sql->addWidget(Edit_ServerName, 1, 1);
     sql->addWidget(Button_GetName, 1, 2);
     sql->addWidget(Label_Port, 2, 0);
@@ -230,6 +232,8 @@ void TFrmDataLink::UpdatePanels()
     // PostgreSQL always logs in with user and password and has a port of its own.
     GroupBox_Identify->setVisible(RadioButton2->isChecked());
     Button_GetName->setVisible(!pg);
+    Label_ServerName->setVisible(!pg);
+    Label_Host->setVisible(pg);
     Label_Port->setVisible(pg);
     Edit_Port->setVisible(pg);
     ForgetStoredPassword();
@@ -245,13 +249,17 @@ void TFrmDataLink::UpdateNewDatabase()
 {
     const QString path = LocalFilePath();
     const bool missing = RadioButton1->isChecked() && !path.isEmpty() && !QFileInfo::exists(path);
-    Label_NoFile->setText(missing ? LangStr(QStringLiteral("DBFileMissingHint"),
-                                            QStringLiteral("数据库文件不存在：%1\n点击“新建本地数据库”创建"
-                                                           "一个空的数据库，然后以用户 admin（密码为空）登录。"))
-                                        .arg(path)
-                                  : QString());
+    Label_NoFile->setText(missing
+                              ? LangStr(QStringLiteral("DBFileMissingHint"),
+                                        QStringLiteral("数据库文件不存在：%1\n点击“新建本地数据库”创建"
+                                                       "一个空的数据库，然后以用户 admin（密码为空）登录。"))
+                                    .arg(path)
+                              : QString());
     Label_NoFile->setVisible(missing);
     Button_NewDB->setVisible(missing);
+    // Enter creates the missing file rather than saving settings that cannot connect.
+    Button_NewDB->setDefault(missing);
+    BitBtn_OK->setDefault(!missing);
 }
 
 void TFrmDataLink::ForgetStoredPassword()
@@ -308,7 +316,8 @@ bool TFrmDataLink::ReadConfig(RDBConfig &AData)
     AData.SQLDataBase = Edit_DataBase->text();
     AData.SQLServerName = Edit_ServerName->text();
     if (AData.DBType == DBTYPE_POSTGRESQL && !Edit_Port->text().trimmed().isEmpty())
-        AData.SQLServerName = Edit_ServerName->text().trimmed() + QLatin1Char(',') + Edit_Port->text().trimmed();
+        AData.SQLServerName
+            = Edit_ServerName->text().trimmed() + QLatin1Char(',') + Edit_Port->text().trimmed();
     AData.SQLUserCode = Edit_User->text();
     AData.SQLPassword = Edit_Password->text();
 
@@ -344,8 +353,9 @@ void TFrmDataLink::TestConnection(const QString &okKey)
     if (status)
         Messages().Info(LangStr(okKey, QStringLiteral("连接成功！")));
     else
-        Messages().Error(LangStr(QStringLiteral("ConnectFailed"), QStringLiteral("无法连接到数据库，请检查设置。"))
-                         + QLatin1Char('\n') + status.error());
+        Messages().Error(
+            LangStr(QStringLiteral("ConnectFailed"), QStringLiteral("无法连接到数据库，请检查设置。"))
+            + QLatin1Char('\n') + status.error());
 }
 
 void TFrmDataLink::TestAccessConnection()
@@ -398,8 +408,9 @@ void TFrmDataLink::NewDatabaseClick()
         return;
     }
     if (!created.value()) { // appeared meanwhile: an existing file is never replaced
-        Messages().Error(LangStr(QStringLiteral("DBFileExists"), QStringLiteral("数据库文件已存在，未做改动："))
-                         + QLatin1Char('\n') + path);
+        Messages().Error(
+            LangStr(QStringLiteral("DBFileExists"), QStringLiteral("数据库文件已存在，未做改动："))
+            + QLatin1Char('\n') + path);
         UpdateNewDatabase();
         return;
     }

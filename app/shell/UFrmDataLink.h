@@ -32,7 +32,8 @@ public:
     TStypePanel *PanelSQL;
     QLabel *Label_DataBase;
     QLineEdit *Edit_DataBase;
-    QLabel *Label_ServerName;
+    QLabel *Label_ServerName; // SQL Server: the computer
+    QLabel *Label_Host; // PostgreSQL: the host, in the same place
     QLineEdit *Edit_ServerName;
     QPushButton *Button_GetName;
     QLabel *Label_Port; // PostgreSQL only

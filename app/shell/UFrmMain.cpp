@@ -26,13 +26,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStyle>

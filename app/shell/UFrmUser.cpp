@@ -201,7 +201,8 @@ void TFrmEditPassword::OKClick()
     }
     const QString title = LangStr(QStringLiteral("ChangePassword"), QStringLiteral("修改密码"));
     if (!User->CheckPassword(Edit_OldPassword->text())) {
-        AllLog().AddLog(title, LangStr(QStringLiteral("OldPasswordErr"), QStringLiteral("当前密码错误！")), false);
+        AllLog().AddLog(title, LangStr(QStringLiteral("OldPasswordErr"), QStringLiteral("当前密码错误！")),
+                        false);
         Messages().Error(LangStr(QStringLiteral("OldPasswordErr"), QStringLiteral("当前密码错误！")));
         Edit_OldPassword->clear();
         Edit_OldPassword->setFocus();

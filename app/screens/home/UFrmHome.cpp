@@ -1,5 +1,6 @@
 #include "UFrmHome.h"
 
+#include "UAllControl.h"
 #include "UClock.h"
 #include "UResultLine.h"
 
@@ -156,6 +157,8 @@ void TFrmHome::ShowCount(QLabel *value, int count)
 
 void TFrmHome::RefreshInfo()
 {
+    // The controller registry learns of additions only when reloaded, as its list does.
+    AllControl().InitAllData();
     FSummary = HomeSummary(Now());
     Value_Encoder->setText(EncoderStateWord(FSummary.Encoder));
     ShowCount(Value_Controllers, FSummary.Controllers);

@@ -453,8 +453,9 @@ TEST(ResultLine, NamesTheOperationAndExplainsPuzzlingStatuses)
         EXPECT_EQ(ResultLineText(QString::fromUtf8(c.Operation), c.Ok, c.Status), QString::fromUtf8(c.Text));
     }
     // The hints are language texts.
-    EXPECT_EQ(MsgLang().ReadStr(QStringLiteral("Quillon"), QStringLiteral("USBCmdHint11")).value_or(QString()),
-              QString::fromUtf8("卡片不是空白卡？"));
+    EXPECT_EQ(
+        MsgLang().ReadStr(QStringLiteral("Quillon"), QStringLiteral("USBCmdHint11")).value_or(QString()),
+        QString::fromUtf8("卡片不是空白卡？"));
     SetProgramDirForTest(QString());
     ResetLanguagesForTest();
 }

@@ -27,12 +27,9 @@ TEST_F(IdleLock, DueAfterTheMinutesWithoutInputAndNeverWhenOff)
         bool Due;
     };
     const RCase cases[] = {
-        {"off", 0, 100000, false},
-        {"negative is off", -5, 100000, false},
-        {"one second short", 5, 299, false},
-        {"exactly", 5, 300, true},
-        {"long after", 1, 3600, true},
-        {"clock set back", 1, -3600, false},
+        {"off", 0, 100000, false},           {"negative is off", -5, 100000, false},
+        {"one second short", 5, 299, false}, {"exactly", 5, 300, true},
+        {"long after", 1, 3600, true},       {"clock set back", 1, -3600, false},
     };
     for (const RCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -52,6 +52,7 @@ TEST(LanguageTest, FreshInstallationUsesLanguage0AndWritesEveryDefault)
         {[] { return StartFormText(2); }, "StartForm2", "权限定义"},
         {[] { return StartFormText(3); }, "StartForm3", "人员管理"},
         {[] { return StartFormText(4); }, "StartForm4", "黑名单"},
+        {[] { return StartFormText(5); }, "StartForm5", "首页"},
         {[] { return PhotoFileNameText(0); }, "StrPhotoForm0", "ID"},
         {[] { return PhotoFileNameText(1); }, "StrPhotoForm1", "工号"},
         {[] { return PhotoFileNameText(2); }, "StrPhotoForm2", "姓名"},

@@ -88,6 +88,7 @@ TEST_P(THomeSummaryTest, FirstStepsFollowTheLogControllersAndPermissions)
     door.SerialNo = QStringLiteral("S1");
     door.Address = 1;
     ASSERT_TRUE(AllControl().AddControl(door));
+    AllControl().InitAllData(); // as the screens reload it after an addition
 
     // A permission that opens nothing (as the seeded default one) is no defined permission.
     RAcsItem none;

@@ -27,6 +27,7 @@
 
 #include <functional>
 
+#include "UEmployee.h"
 
 // One operation-log row.
 struct RLogRow {
@@ -69,7 +70,8 @@ protected:
 
     static void ResetRegistries()
     {
-        // Registries live for the program; each test starts on its own database.
+        // Every test starts from its own database: no registry may keep the last one's rows.
+        FreeAllEmployee();
         FreeAllAccess();
         FreeAllControl();
         FreeAllLog();
@@ -81,10 +83,7 @@ protected:
     }
 
     // Result lines a screen reported, in order.
-    void SetResultSink()
-    {
-        Results.clear();
-    }
+    void SetResultSink() { Results.clear(); }
     std::function<void(bool)> ResultSink()
     {
         return [this](bool r) { Results.append(r); };

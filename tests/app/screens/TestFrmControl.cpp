@@ -2,6 +2,7 @@
 
 #include "ScreenFixture.h"
 #include "UAllControl.h"
+#include "UAllLanguage.h"
 #include "UFrmControl.h"
 #include "UFrmEditControl.h"
 
@@ -116,7 +117,9 @@ TEST_F(FrmControl, DialogValidatesAndStores)
     EXPECT_EQ(Msgs.Records, QList<RRecordedMessage> {taken});
     const QList<RLogRow> log = LogRows();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.last().Title, QStringLiteral("修改控制器"));
+    // The edit's title: the key EditController also names the dialog's caption, whose default
+    // ("编辑控制器") is the one written first here.
+    EXPECT_EQ(log.last().Title, LangStr(QStringLiteral("EditController"), QStringLiteral("修改控制器")));
     EXPECT_FALSE(log.last().Return);
 }
 

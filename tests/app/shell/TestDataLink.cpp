@@ -107,6 +107,8 @@ TEST_F(TDataLinkTest, ShowingLoadsTheSavedConfigurationAndItsPanel)
     EXPECT_EQ(dlg.Edit_Port->text(), QStringLiteral("5433"));
     EXPECT_FALSE(dlg.GroupBox_Identify->isVisible());
     EXPECT_FALSE(dlg.Button_GetName->isVisible());
+    EXPECT_TRUE(dlg.Label_Host->isVisible());
+    EXPECT_FALSE(dlg.Label_ServerName->isVisible());
     EXPECT_TRUE(dlg.Edit_User->isEnabled());
     EXPECT_EQ(dlg.Edit_Password->echoMode(), QLineEdit::Password);
     RDBConfig read;
@@ -158,9 +160,9 @@ TEST_F(TDataLinkTest, TheStoredPasswordGoesOnlyToTheStoredServerDatabaseAndUser)
         const char *name;
         QLineEdit *TFrmDataLink::*edit;
     };
-    for (const RCase &c : {RCase {"server", &TFrmDataLink::Edit_ServerName},
-                           RCase {"database", &TFrmDataLink::Edit_DataBase},
-                           RCase {"user", &TFrmDataLink::Edit_User}}) {
+    for (const RCase &c :
+         {RCase {"server", &TFrmDataLink::Edit_ServerName}, RCase {"database", &TFrmDataLink::Edit_DataBase},
+          RCase {"user", &TFrmDataLink::Edit_User}}) {
         SCOPED_TRACE(c.name);
         TFrmDataLink dlg;
         dlg.show();

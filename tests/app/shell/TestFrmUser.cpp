@@ -236,8 +236,9 @@ TEST_F(TFrmUserTest, TheMainWindowChangesTheLoggedInUsersPasswordForTheNextLogin
     for (const RLog &l : AllLog().Items())
         if (l.Title == QString::fromUtf8("修改密码"))
             logged << l.Msg + (l.Return ? QStringLiteral(" true") : QStringLiteral(" false"));
-    EXPECT_EQ(logged, (QStringList {QString::fromUtf8("当前密码错误！ false"), QString::fromUtf8("当前密码错误！ false"),
-                                    QStringLiteral("erin true")}));
+    EXPECT_EQ(logged,
+              (QStringList {QString::fromUtf8("当前密码错误！ false"),
+                            QString::fromUtf8("当前密码错误！ false"), QStringLiteral("erin true")}));
 
     EXPECT_FALSE(FreshLogin(QStringLiteral("erin"), QStringLiteral("old1")));
     EXPECT_EQ(Texts(), QStringList {QString::fromUtf8("密码错误！")});

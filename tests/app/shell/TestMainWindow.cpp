@@ -2,8 +2,10 @@
 // result bar, lock and unlock with the refusals they bring, the encoder search, the close
 // guard, and the progress window other screens use.
 #include "StartupFixture.h"
+#include "UAllLanguage.h"
 #include "UBFrmManager.h"
 #include "UClock.h"
+#include "UFrmHome.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
 #include "UFrmWriter.h"
@@ -111,8 +113,8 @@ TEST_F(TMainWindowTest, HostedScreensReportToTheStatusBarAndAreKept)
 
 TEST_F(TMainWindowTest, StartFormChoosesTheScreenInFrontAfterCardManagement)
 {
-    const QList<QPair<int, TMainScreen>> cases {
-        {7, msCards}, {-1, msCards}, {1, msControl}, {4, msBlack}, {0, msWriter}};
+    const QList<QPair<int, TMainScreen>> cases {{7, msCards}, {-1, msCards}, {1, msControl},
+                                                {4, msBlack}, {0, msWriter}, {StartFormHome, msHome}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
         Main->ShowStartScreen(c.first);
@@ -128,9 +130,9 @@ TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
     for (QAction *a : {Main->Action_Cards, Main->Action_Black, Main->Action_Log, Main->Action_User,
                        Main->Action_Option, Main->Action_DBMng, Main->Action_UIStyle, Main->Action_ToolBar})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    for (QAction *a : {Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Database,
-                       Main->Action_ChangePassword, Main->Action_USB, Main->Action_About, Main->Action_Exit,
-                       Main->Action_Lock})
+    for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access,
+                       Main->Action_Database, Main->Action_ChangePassword, Main->Action_USB,
+                       Main->Action_About, Main->Action_Exit, Main->Action_Lock})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(Main->ShowScreen(msCards));
     EXPECT_TRUE(Msgs.Records.isEmpty());
@@ -146,6 +148,34 @@ TEST_F(TMainWindowTest, TheBuiltScreensAreHostedAndTheSystemCardsReportTheirResu
     ASSERT_TRUE(bool(writer->fOnshowResult));
     writer->showResult(true, writer->Btn_MakeMaster->text());
     EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("制作母卡：操作成功！"));
+    FreeMainScreens();
+}
+
+TEST_F(TMainWindowTest, TheHomeScreensStepsOpenTheirScreensUnlessLocked)
+{
+    SetMainScreenFactoryForTest({});
+    ASSERT_TRUE(Main->ShowScreen(msHome));
+    auto *home = qobject_cast<TFrmHome *>(Main->HostedScreen());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(Main->Action_Home->isChecked());
+    // The steps need no right of their own; the screens they open apply the lock test.
+    const QList<QPair<TFrmHome::TStep, TMainScreen>> steps {{TFrmHome::stMasterCard, msWriter},
+                                                            {TFrmHome::stEncoder, msWriter},
+                                                            {TFrmHome::stControllers, msControl},
+                                                            {TFrmHome::stPermission, msAccess}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.first);
+        ASSERT_TRUE(Main->ShowScreen(msHome));
+        Main->Lock();
+        Msgs.Clear();
+        home->StepButtons[step.first]->click();
+        EXPECT_EQ(Texts(), QStringList {QString::fromUtf8("系统被锁定!")});
+        EXPECT_EQ(Main->HostedScreen(), home);
+        NextLoginAnswer = true;
+        Main->Unlock();
+        home->StepButtons[step.first]->click();
+        EXPECT_EQ(Main->HostedScreen(), ExistingMainScreen(step.second));
+    }
     FreeMainScreens();
 }
 
@@ -279,7 +309,8 @@ TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
     EXPECT_EQ(ICWrite().GetLastErrorString(), QString::fromUtf8("寻卡失败"));
     // The operation's name comes first.
     Main->Showresult(false, QStringLiteral("读时间卡"));
-    EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("读时间卡：寻卡失败  操作失败！  发卡器上没有卡片？"));
+    EXPECT_EQ(Main->PanelResult->Text(),
+              QString::fromUtf8("读时间卡：寻卡失败  操作失败！  发卡器上没有卡片？"));
 
     // The bar starts at 0 and grows by 24 pixels a tick up to the panel's width.
     Main->TimerMsg->stop();

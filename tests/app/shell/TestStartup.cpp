@@ -224,6 +224,7 @@ TEST_F(TStartTest, TheAboutWindowNamesTheProductWithVersionAndBuildDate)
     const QString version = QCoreApplication::applicationVersion().isEmpty()
         ? QStringLiteral("0.0")
         : QCoreApplication::applicationVersion();
-    EXPECT_EQ(about.LabelFileVer->text(), version + QStringLiteral("  ") + BuildDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(about.LabelFileVer->text(),
+              version + QStringLiteral("  ") + BuildDate().toString(QStringLiteral("yyyy-MM-dd")));
     about.hide();
 }
