@@ -10,7 +10,10 @@
 #include "UBFrmManager.h"
 #include "UFormLangGui.h"
 #include "UFrmEditAcsItem.h"
+#include "UFrmDataLink.h"
+#include "UFrmEdit2Reader.h"
 #include "UFrmEditControl.h"
+#include "UFrmEditEmployee.h"
 #include "UFrmEditHead.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
@@ -104,6 +107,9 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         dialogs.emplace_back(new TFrmEditUser);
         dialogs.emplace_back(new TFrmEditPassword);
         dialogs.emplace_back(new TFrmEditHeadData(RHeadData {}));
+        dialogs.emplace_back(new TFrmEditEmployee);
+        dialogs.emplace_back(new TFrmEdit2Reader);
+        dialogs.emplace_back(new TFrmDataLink);
         auto *list = qobject_cast<TBFrmManager *>(ExistingMainScreen(msControl));
         ASSERT_NE(list, nullptr);
         dialogs.emplace_back(
@@ -113,10 +119,10 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
     }
     for (int i = 0; i <= 1; ++i)
         SexText(i);
-    for (int i = 0; i <= 4; ++i) {
+    for (int i = 0; i <= 5; ++i)
         StartFormText(i);
+    for (int i = 0; i <= 4; ++i)
         PhotoFileNameText(i);
-    }
     for (int i = 0; i <= 2; ++i)
         CardTypeText(i);
     for (int i = 1; i <= 7; ++i)

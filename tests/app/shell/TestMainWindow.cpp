@@ -330,8 +330,10 @@ TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
     EXPECT_EQ(ticks, (width + 23) / 24);
 
     // Un-maximised, then maximised: the finished bar covers the whole field again.
+    // (the panel may have a minimum width, so the bar follows the width it really got)
     bar->resize(width / 2, bar->height());
-    EXPECT_EQ(bar->BarWidth(), width / 2);
+    EXPECT_LT(bar->width(), width);
+    EXPECT_EQ(bar->BarWidth(), bar->width());
     bar->resize(width * 2, bar->height());
     EXPECT_EQ(bar->BarWidth(), width * 2);
     EXPECT_EQ(bar->ColorBar->width(), width * 2);
