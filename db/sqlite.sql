@@ -10,6 +10,8 @@ CREATE TABLE TUser (
     ICPower      TEXT,
     UserKQPower  TEXT
 );
+-- Login names are unique (the program checks first; this keeps two workstations apart).
+CREATE UNIQUE INDEX TUser_UserCode ON TUser (UserCode);
 
 CREATE TABLE TLog (
     LogID       INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -70,6 +72,9 @@ CREATE INDEX TEmployee_CardNo ON TEmployee (CardNo);
 CREATE INDEX TEmployee_EmployeeCode ON TEmployee (EmployeeCode);
 CREATE INDEX TEmployee_PersonCode ON TEmployee (PersonCode);
 CREATE INDEX TEmployee_Deleted ON TEmployee (Deleted);
+-- A card belongs to one person who is not deleted; "0" or empty means no card.
+CREATE UNIQUE INDEX TEmployee_CardNo_InUse ON TEmployee (CardNo)
+    WHERE Deleted = 0 AND CardNo <> '0' AND CardNo <> '';
 
 CREATE TABLE TControl (
     ControlID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -83,6 +88,7 @@ CREATE TABLE TControl (
     ICisST    BOOLEAN NOT NULL DEFAULT 0,
     ICAddress INTEGER DEFAULT 0
 );
+CREATE UNIQUE INDEX TControl_Serial ON TControl (Serial);
 
 CREATE TABLE TACCESS (
     AccessID   INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -122,3 +128,11 @@ INSERT INTO TUser (UserID, UserCode, UserName, UserPassWord, ICPower, UserKQPowe
 VALUES (1, 'admin', 'admin', '',
         '07FE007E001E007E001E01FE0F3E00000000000000000000000000000000',
         '11111111111111111111111111111111111000000000000000');
+
+-- Predefined permission 1, which every new person gets and which cannot be deleted: it
+-- grants nothing (246 zeros: no door, elevator, floor or use count; then the end date; then
+-- an ordinary card, not every elevator) and ends 120 months from now. The program adds it,
+-- named from its language resources, to a database that lacks it.
+INSERT INTO TACCESS (AccessID, AccessName, AcsSrting)
+VALUES (1, '默认权限',
+        hex(zeroblob(123)) || strftime('%Y%m%d%H%M%S', 'now', 'localtime', '+120 months') || '0000');

@@ -1,5 +1,11 @@
 -- Lumora schema for SQL Server (DBType 1), run once on an empty database with a
--- case-insensitive collation:  sqlcmd -S <server> -d <database> -i sqlserver.sql
+-- case-insensitive collation (the file is UTF-8):
+--   sqlcmd -S <server> -d <database> -f 65001 -i sqlserver.sql
+-- The filtered unique index on TEmployee needs these options when it is created and when
+-- rows are written (the program sets them on its connection).
+SET ANSI_NULLS ON;
+SET QUOTED_IDENTIFIER ON;
+GO
 
 CREATE TABLE TUser (
     UserID       int IDENTITY(1,1) PRIMARY KEY,
@@ -9,6 +15,8 @@ CREATE TABLE TUser (
     ICPower      nvarchar(60),
     UserKQPower  nvarchar(50)
 );
+-- Login names are unique (the program checks first; this keeps two workstations apart).
+CREATE UNIQUE INDEX TUser_UserCode ON TUser (UserCode) WHERE UserCode IS NOT NULL;
 GO
 
 CREATE TABLE TLog (
@@ -71,6 +79,9 @@ CREATE INDEX TEmployee_CardNo ON TEmployee (CardNo);
 CREATE INDEX TEmployee_EmployeeCode ON TEmployee (EmployeeCode);
 CREATE INDEX TEmployee_PersonCode ON TEmployee (PersonCode);
 CREATE INDEX TEmployee_Deleted ON TEmployee (Deleted);
+-- A card belongs to one person who is not deleted; "0" or empty means no card.
+CREATE UNIQUE INDEX TEmployee_CardNo_InUse ON TEmployee (CardNo)
+    WHERE Deleted = 0 AND CardNo <> '0' AND CardNo <> '';
 GO
 
 CREATE TABLE TControl (
@@ -85,6 +96,7 @@ CREATE TABLE TControl (
     ICisST    bit NOT NULL DEFAULT 0,
     ICAddress int DEFAULT 0
 );
+CREATE UNIQUE INDEX TControl_Serial ON TControl (Serial) WHERE Serial IS NOT NULL;
 GO
 
 CREATE TABLE TACCESS (
@@ -131,4 +143,16 @@ INSERT INTO TUser (UserCode, UserName, UserPassWord, ICPower, UserKQPower)
 VALUES (N'admin', 'admin', '',
         '07FE007E001E007E001E01FE0F3E00000000000000000000000000000000',
         '11111111111111111111111111111111111000000000000000');
+GO
+
+-- Predefined permission 1, which every new person gets and which cannot be deleted: it
+-- grants nothing (246 zeros: no door, elevator, floor or use count; then the end date as
+-- yyyyMMddHHmmss; then an ordinary card, not every elevator) and ends 120 months from now.
+-- It takes key 1, the first value of the identity. The program adds it, named from its
+-- language resources, to a database that lacks it.
+DECLARE @EndDate datetime = DATEADD(month, 120, GETDATE());
+INSERT INTO TACCESS (AccessName, AcsSrting)
+VALUES (N'默认权限',
+        REPLICATE('0', 246) + CONVERT(char(8), @EndDate, 112)
+        + REPLACE(CONVERT(char(8), @EndDate, 108), ':', '') + '0000');
 GO

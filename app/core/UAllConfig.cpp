@@ -2,6 +2,9 @@
 
 #include "UProgramDir.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -76,6 +79,16 @@ TConfig::TConfig()
     : FINIFile(ProgramDir() + QStringLiteral("Config.ini"))
     , FExePath(ProgramDir())
 {
+    // The file holds the master-card password and the automatic login: its owner's alone,
+    // also when an earlier version left it readable to others.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    FINIFile.SetCreatePermissions(ownerOnly);
+    const QString fileName = FINIFile.fileName();
+    if (QFileInfo(fileName).isFile() && (QFile::permissions(fileName) & others))
+        QFile::setPermissions(fileName, QFile::permissions(fileName) & ~others);
+
     const TIniFile &ini = FINIFile;
     for (int i = 0; i < 7; ++i) {
         const QString key = QLatin1String(EmpColorKeys[i]);

@@ -2,6 +2,7 @@
 
 #include "UProgramDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -132,7 +133,9 @@ bool TDBLink::SaveConfig(const RDBConfig &AData)
 
 QString TDBLink::AccessFilePath(const RDBConfig &AData) const
 {
-    if (!AData.AccessFile.isEmpty() && QFileInfo(AData.AccessFile).isFile())
+    // Never the current directory: a program started from a folder holding a backup copy
+    // must not write into the copy.
+    if (QDir::isAbsolutePath(AData.AccessFile))
         return AData.AccessFile;
     return FDataPath + AData.AccessFile;
 }

@@ -16,7 +16,7 @@ enum : int {
 
 struct RDBConfig {
     int DBType = DBTYPE_LOCAL;
-    QString AccessFile = QStringLiteral("OrvoData.db"); // path or bare name of the local file
+    QString AccessFile = QStringLiteral("OrvoData.db"); // absolute path, or relative to the program folder
     QString SQLUserCode = QStringLiteral("sa");
     QString SQLPassword; // never logged nor shown
     QString SQLServerName = QStringLiteral("LocalHost"); // host, optionally ",port" or ":port"
@@ -39,7 +39,8 @@ public:
     QString MakePGConstr(const RDBConfig &AData) const;
     QString MakeConnectString(const RDBConfig &AData) const; // by AData.DBType
 
-    // The local file: as given when a file exists there, otherwise in the program folder.
+    // The local file: an absolute path as given; a bare name or relative path in the program
+    // folder (never in the current directory).
     QString AccessFilePath(const RDBConfig &AData) const;
 
     const RDBConfig &DBConif() const { return FRDBConfig; }

@@ -1,5 +1,6 @@
 #include "UDataConn.h"
 
+#include "UAccess.h"
 #include "UAllLanguage.h"
 #include "UClock.h"
 #include "UDBLink.h"
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +133,15 @@ TStatus OpenDatabase(QSqlDatabase &db, int dbType, const QString &connectString,
     }
     if (!db.open())
         return RError {SqlErrorText(db.lastError())};
+    if (TDBLink::EngineOf(dbType) == DBTYPE_SQLSERVER) {
+        // The filtered unique index on TEmployee.CardNo takes writes only under these
+        // options; the ODBC driver need not set them all. A server that refuses them
+        // reports that on the first write.
+        QSqlQuery options(db);
+        options.exec(QStringLiteral("set ansi_nulls, ansi_padding, ansi_warnings, arithabort, "
+                                    "concat_null_yields_null, quoted_identifier on; "
+                                    "set numeric_roundabort off"));
+    }
     return {};
 }
 
@@ -165,12 +177,35 @@ void TDataSystem::CloseConnection()
     db.close();
 }
 
+TDataSystem::RSessionLink TDataSystem::TargetLink() const
+{
+    if (FSession)
+        return *FSession;
+    const TDBLink &link = GetDBLink();
+    RSessionLink target;
+    target.Config = link.DBConif();
+    target.DBType = link.DBType();
+    target.ConnectString = link.ConnectString();
+    target.LocalFile = QFileInfo(link.AccessFilePath(target.Config)).absoluteFilePath();
+    return target;
+}
+
+RDBConfig TDataSystem::SessionConfig() const
+{
+    return TargetLink().Config;
+}
+
+int TDataSystem::SessionDBType() const
+{
+    return TargetLink().DBType;
+}
+
 TStatus TDataSystem::OpenShared(int timeoutSeconds)
 {
-    const TDBLink &link = GetDBLink();
-    const TSqlDialect wanted = TSqlDialect::ForDBType(link.DBType());
+    const RSessionLink target = TargetLink();
+    const TSqlDialect wanted = TSqlDialect::ForDBType(target.DBType);
     if (wanted.Engine() != FDialect.Engine()) {
-        // The configuration moved to another engine since the last connect.
+        // Before the first connect the configuration moved to another engine.
         CloseConnection();
         QSqlDatabase::removeDatabase(FConnectionName);
         FDialect = wanted;
@@ -178,7 +213,10 @@ TStatus TDataSystem::OpenShared(int timeoutSeconds)
     }
     QSqlDatabase db = Connection();
     db.close();
-    return OpenDatabase(db, link.DBType(), link.ConnectString(), timeoutSeconds);
+    const TStatus status = OpenDatabase(db, target.DBType, target.ConnectString, timeoutSeconds);
+    if (status && !FSession)
+        FSession = target;
+    return status;
 }
 
 bool TDataSystem::TestDBLink()
@@ -188,7 +226,90 @@ bool TDataSystem::TestDBLink()
         Messages().Error(status.error());
         return false;
     }
+    const TStatus seeded = EnsureDefaultAccess();
+    if (!seeded)
+        LogSoftInfo(seeded.error(), ClassName, QStringLiteral("EnsureDefaultAccess"));
     return true;
+}
+
+TStatus TDataSystem::EnsureDefaultAccess()
+{
+    const auto present = [this]() -> TResult<bool> {
+        auto q = Run(QStringLiteral("select count(*) from TACCESS where AccessID = 1"));
+        if (!q)
+            return q.failure();
+        const bool found = q.value().next() && q.value().value(0).toInt() > 0;
+        q.value().finish();
+        return found;
+    };
+    const TResult<bool> before = present();
+    if (!before)
+        return before.failure();
+    if (before.value())
+        return {};
+
+    RAcsData nothing; // no door, no elevator, no use count, an ordinary card
+    nothing.EndDate = AddMonths(Now(), 120);
+    const TBinds binds {
+        {QStringLiteral("AccessName"), LangStr(QStringLiteral("DefaultAccess"), QStringLiteral("默认权限"))},
+        {QStringLiteral("AcsSrting"), MakeAcsString(nothing)}};
+    const QString insert = QStringLiteral(
+        "insert into TACCESS (AccessID, AccessName, AcsSrting) values (1, :AccessName, :AcsSrting)");
+    QList<QPair<QString, TBinds>> statements;
+    switch (FDialect.Engine()) {
+    case TSqlDialect::SQLServer:
+        // One batch: the setting holds only for the batch that makes it.
+        statements.append({QStringLiteral("set identity_insert TACCESS on; ") + insert
+                               + QStringLiteral("; set identity_insert TACCESS off"),
+                           binds});
+        break;
+    case TSqlDialect::PostgreSQL:
+        // The identity's sequence may never have run: move it past every key, never back.
+        // The lock keeps other workstations' inserts (and their sequence calls) waiting.
+        statements.append({QStringLiteral("lock table TACCESS in share row exclusive mode"), {}});
+        statements.append({insert, binds});
+        statements.append(
+            {QStringLiteral("select setval(pg_get_serial_sequence('taccess', 'accessid'), "
+                            "greatest(nextval(pg_get_serial_sequence('taccess', 'accessid')) - 1, "
+                            "(select max(AccessID) from TACCESS)))"),
+             {}});
+        break;
+    case TSqlDialect::SQLite:
+        statements.append({insert, binds}); // AUTOINCREMENT's counter follows the largest key itself
+        break;
+    }
+
+    QSqlDatabase db = Connection();
+    const bool began = db.transaction();
+    TStatus status;
+    for (const auto &[sql, values] : statements) {
+        if (values.isEmpty()) {
+            // Not prepared: PostgreSQL prepares no LOCK.
+            QSqlQuery plain(db);
+            if (!plain.exec(sql)) {
+                status = TDataSystemConfig::Failure(plain.lastError());
+                break;
+            }
+            continue;
+        }
+        auto q = TDataSystemConfig::Exec(db, FDialect, sql, values);
+        if (!q) {
+            status = q.failure();
+            break;
+        }
+        q.value().finish();
+    }
+    if (began) {
+        if (status.ok() && !db.commit())
+            status = TDataSystemConfig::Failure(db.lastError());
+        if (!status.ok())
+            db.rollback();
+    }
+    if (status.ok())
+        return {};
+    // Another workstation may have added it at the same moment.
+    const TResult<bool> after = present();
+    return after && after.value() ? TStatus() : status;
 }
 
 TStatus TDataSystem::EnsureOpen()
@@ -253,6 +374,8 @@ TRSI TDataSystem::AddUser(RUser &AData)
                                          {QStringLiteral("UserKQPower"), KQPower},
                                          {QStringLiteral("UserPassWord"), hash.value()}});
     if (!key) {
+        if (key.errorKind() == TErrorKind::Duplicate)
+            return RSI_M_Exist; // another workstation took the code since the check
         LogSoftInfo(key.error(), ClassName, fun);
         return RSI_M_Other;
     }
@@ -268,11 +391,11 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
         columns << b.Name;
     auto q = Run(FDialect.InsertReturningKey(table, columns, key), values);
     if (!q)
-        return RError {q.error()};
+        return q.failure();
     QSqlQuery &query = q.value();
     if (!query.next())
-        return RError {query.lastError().isValid() ? SqlErrorText(query.lastError())
-                                                   : QStringLiteral("the new key was not returned")};
+        return query.lastError().isValid() ? TDataSystemConfig::Failure(query.lastError())
+                                           : RError {QStringLiteral("the new key was not returned")};
     const int id = query.value(0).toInt();
     query.finish(); // completes the statement (SQLite commits on reset)
     return id;
@@ -282,7 +405,7 @@ TResult<int> TDataSystem::ExecCount(const QString &sql, const TBinds &binds)
 {
     auto q = Run(sql, binds);
     if (!q)
-        return RError {q.error()};
+        return q.failure();
     const int n = q.value().numRowsAffected();
     q.value().finish();
     return n;
@@ -332,6 +455,8 @@ TRSI TDataSystem::EditUser(const RUser &AData)
     sql += QStringLiteral(" where UserID = :UserID");
     const auto n = ExecCount(sql, binds);
     if (!n) {
+        if (n.errorKind() == TErrorKind::Duplicate)
+            return RSI_M_Exist;
         LogSoftInfo(n.error(), ClassName, fun);
         return RSI_M_Other;
     }
@@ -528,10 +653,15 @@ bool TDataSystem::CampDataBase()
         Messages().Error(why);
         return false;
     };
-    const TDBLink &link = GetDBLink();
-    if (link.DBType() != DBTYPE_LOCAL)
+    {
+        const TStatus open = EnsureOpen();
+        if (!open)
+            return fail(open.error());
+    }
+    // The file this session really uses, not what was saved since.
+    if (!FSession || FSession->DBType != DBTYPE_LOCAL)
         return fail(LangStr(QStringLiteral("CampOnlyLocal"), QStringLiteral("只能压缩本地数据库文件")));
-    const QString src = QFileInfo(link.AccessFilePath(link.DBConif())).absoluteFilePath();
+    const QString src = FSession->LocalFile;
     const QDateTime now = Now();
     const QString tmp = QFileInfo(src).absolutePath() + QLatin1Char('/') + QString::number(now.date().day())
         + QString::number(now.time().hour()) + QString::number(now.time().minute())
@@ -539,11 +669,17 @@ bool TDataSystem::CampDataBase()
         + QString::number(QRandomGenerator::global()->bounded(100) * 100) + QStringLiteral(".db");
     if (QFileInfo::exists(tmp))
         QFile::remove(tmp);
+    // The copy holds every row: owner-only from its first byte, whatever the umask. SQLite
+    // writes into an empty file as into a new one.
+    {
+        const int fd
+            = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + tmp);
+        ::close(fd);
+    }
 
     {
-        const TStatus open = EnsureOpen();
-        if (!open)
-            return fail(open.error());
         auto q = TDataSystemConfig::Exec(Connection(), FDialect, QStringLiteral("vacuum into :Target"),
                                          {{QStringLiteral("Target"), tmp}});
         if (!q) {
@@ -552,6 +688,8 @@ bool TDataSystem::CampDataBase()
         }
         q.value().finish();
     }
+    if (FCompactionHook)
+        FCompactionHook(tmp);
     CloseConnection();
     // Another program still holding the file would keep a write-ahead log that belongs to
     // the old file: leave everything as it is then.

@@ -4,6 +4,7 @@
 // database error becomes a TRSI code (or false, or no data set); none reaches a caller as
 // an exception. One instance through DataSystem().
 
+#include "UDBLink.h"
 #include "UDataSet.h"
 #include "UDatabaseConfig.h"
 #include "ULogRecord.h"
@@ -17,8 +18,7 @@
 
 #include <functional>
 #include <mutex>
-
-struct RDBConfig;
+#include <optional>
 
 struct RUser {
     int index = 0;
@@ -46,8 +46,15 @@ public:
     TDataSystem &operator=(const TDataSystem &) = delete;
 
     // --- Connection -------------------------------------------------------------------
-    // Closes and opens the shared connection with the configured string (6 s to connect);
-    // on failure shows the driver's error text through the message seam and returns false.
+    // Closes and opens the shared connection (6 s to connect); on failure shows the driver's
+    // error text through the message seam and returns false. A database without the
+    // predefined permission 1 gets it (see EnsureDefaultAccess).
+    //
+    // Until the first successful connect every attempt takes the saved settings (the
+    // start-up loop lets the operator change them); from then on this session keeps the
+    // database it opened, for every reconnect and for compaction, whatever is saved
+    // meanwhile: the registries in memory hold that database's keys. Saved settings apply
+    // from the next start.
     bool TestDBLink();
     // Opens the shared connection when it is closed.
     TStatus EnsureOpen();
@@ -55,6 +62,14 @@ public:
     bool IsOpen() const;
     QSqlDatabase Connection() const;
     const TSqlDialect &Dialect() const { return FDialect; }
+    // The settings this session connected with; the saved ones before the first connect.
+    RDBConfig SessionConfig() const;
+    int SessionDBType() const; // DBTYPE_LOCAL, DBTYPE_SQLSERVER or DBTYPE_POSTGRESQL
+
+    // Adds the predefined permission 1 that every new person gets when the
+    // database has no row 1: named by the language text DefaultAccess, granting nothing,
+    // ending 120 months from now. The engine's key generator stays past it.
+    TStatus EnsureDefaultAccess();
 
     // Opens a private connection with any configuration and closes it again (the
     // connection-settings dialog's test). The error text never holds the password.
@@ -100,10 +115,15 @@ public:
     // Delete events before 00:00 of the given day; false on any error (not logged).
     bool DeleteCardEvent(const QDateTime &Before);
     bool DeleteAlarmEvent(const QDateTime &Before);
-    // Compacts the local database file: VACUUM INTO a new file beside it, then that file
-    // replaces the original in one rename. On failure the original stays as it was and the
-    // error text is shown through the message seam.
+    // Compacts the session's local database file: VACUUM INTO a new owner-only file beside
+    // it, then that file replaces the original in one rename. On failure the original stays
+    // as it was and the error text is shown through the message seam.
     bool CampDataBase();
+    // Called with the compacted copy once it is complete, before it replaces the original.
+    void SetCompactionHookForTest(std::function<void(const QString &copy)> hook)
+    {
+        FCompactionHook = std::move(hook);
+    }
 
     // Helpers of the data modules, on the shared connection.
     // Key of the first row of table whose field equals value; 0 when none.
@@ -118,14 +138,25 @@ public:
                             const QString &funName, bool logError = true);
 
 private:
+    // Where the session connects: fixed at its first successful connect.
+    struct RSessionLink {
+        RDBConfig Config;
+        int DBType = DBTYPE_LOCAL;
+        QString ConnectString;
+        QString LocalFile; // absolute path of the local file
+    };
+
     TStatus OpenShared(int timeoutSeconds);
+    RSessionLink TargetLink() const;
     bool DeleteEventsBefore(const QString &table, const QDateTime &Before);
 
     QString FConnectionName;
     TSqlDialect FDialect;
+    std::optional<RSessionLink> FSession;
     std::timed_mutex SaveCS;
     QString FLogUserName;
     std::function<void(const QString &, const QString &, const QString &)> FLogSink;
+    std::function<void(const QString &)> FCompactionHook;
 };
 
 // Opens db (driver already chosen) for the engine of dbType with a connection string of

@@ -1,6 +1,7 @@
 #include "UDatabaseConfig.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace {
 
@@ -10,7 +11,28 @@ QString ErrorText(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("database error") : text;
 }
 
+// A value refused by a unique key or index: SQLite's SQLITE_CONSTRAINT_UNIQUE and
+// _PRIMARYKEY (or the plain constraint code with its "UNIQUE constraint failed" text),
+// PostgreSQL's SQLSTATE 23505, SQL Server's errors 2627 and 2601.
+bool IsDuplicate(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    static const QStringList duplicateCodes {QStringLiteral("2067"), QStringLiteral("1555"),
+                                             QStringLiteral("23505"), QStringLiteral("2627"),
+                                             QStringLiteral("2601")};
+    for (const QString &c : duplicateCodes)
+        if (code == c || code.split(QLatin1Char(';')).contains(c))
+            return true;
+    const QString text = error.databaseText();
+    return code == QLatin1String("19") && text.contains(QLatin1String("UNIQUE constraint failed"));
+}
+
 } // namespace
+
+RError TDataSystemConfig::Failure(const QSqlError &error)
+{
+    return {ErrorText(error), IsDuplicate(error) ? TErrorKind::Duplicate : TErrorKind::Other};
+}
 
 bool TDataSystemConfig::IsIdentifier(const QString &name)
 {
@@ -38,7 +60,7 @@ TResult<QSqlQuery> TDataSystemConfig::Exec(const QSqlDatabase &db, const TSqlDia
     for (const RBind &b : binds)
         query.bindValue(QLatin1Char(':') + b.Name, dialect.Bind(b.Value));
     if (!query.exec())
-        return RError {ErrorText(query.lastError())};
+        return Failure(query.lastError());
     return query;
 }
 

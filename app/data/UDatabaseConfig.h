@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -33,6 +34,10 @@ public:
     // Whether a row of table has field equal to value.
     static TResult<bool> LookTable(const QSqlDatabase &db, const TSqlDialect &dialect, const QString &field,
                                    const QVariant &value, const QString &table);
+
+    // The driver's error as an error value; a value refused by a unique key or index is
+    // marked TErrorKind::Duplicate.
+    static RError Failure(const QSqlError &error);
 
     // A plain identifier (letters, digits, underscore; not starting with a digit).
     static bool IsIdentifier(const QString &name);

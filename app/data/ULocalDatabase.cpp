@@ -63,7 +63,7 @@ QString NewConnectionName()
     return QStringLiteral("LumoraCreate%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-TStatus RunScript(const QString &file)
+TStatus RunScript(const QString &file, const QString &defaultAccessName)
 {
     const QString name = NewConnectionName();
     TStatus status;
@@ -80,6 +80,12 @@ TStatus RunScript(const QString &file)
                     status = RError {q.lastError().text() + QStringLiteral(" in: ") + statement.left(80)};
                     break;
                 }
+            }
+            if (status.ok() && !defaultAccessName.isEmpty()) {
+                q.prepare(QStringLiteral("update TACCESS set AccessName = :Name where AccessID = 1"));
+                q.bindValue(QStringLiteral(":Name"), defaultAccessName);
+                if (!q.exec())
+                    status = RError {q.lastError().text()};
             }
             q.clear();
             if (status.ok() && began && !db.commit())
@@ -99,7 +105,7 @@ TStatus RunScript(const QString &file)
 
 } // namespace
 
-TResult<bool> CreateLocalDatabase(const QString &path)
+TResult<bool> CreateLocalDatabase(const QString &path, const QString &defaultAccessName)
 {
     const QFileInfo info(path);
     if (info.exists())
@@ -119,7 +125,7 @@ TResult<bool> CreateLocalDatabase(const QString &path)
             QStringLiteral("cannot create %1: %2").arg(tmp, QString::fromLocal8Bit(std::strerror(errno)))};
     ::close(fd);
 
-    const TStatus script = RunScript(tmp);
+    const TStatus script = RunScript(tmp, defaultAccessName);
     if (!script) {
         ::unlink(tmpName.constData());
         ::unlink(QByteArray(tmpName + "-wal").constData());

@@ -12,7 +12,9 @@ QString LocalSchemaScript();
 // Splits a script into statements at the semicolons outside quotes and comments.
 QStringList SplitSqlScript(const QString &script);
 
-// Creates the database at path with the schema and the administrator when no file is
-// there (owner-only permissions); leaves an existing file alone (created = false). The
-// file appears complete or not at all.
-TResult<bool> CreateLocalDatabase(const QString &path);
+// Creates the database at path with the schema, the administrator and the predefined
+// permission 1 when no file is there (owner-only permissions); leaves an existing file alone
+// (created = false). The file appears complete or not at all. defaultAccessName names
+// permission 1 (the program passes its language text DefaultAccess); empty keeps the
+// script's "默认权限".
+TResult<bool> CreateLocalDatabase(const QString &path, const QString &defaultAccessName = QString());

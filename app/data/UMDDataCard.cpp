@@ -94,6 +94,8 @@ TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDelete
     }
     const auto n = FSystem.ExecCount(sql, binds);
     if (!n) {
+        if (n.errorKind() == TErrorKind::Duplicate)
+            return TEditResult::Duplicate;
         Log(n.error(), QStringLiteral("EditEmpX"));
         return TEditResult::Failed;
     }
@@ -126,6 +128,8 @@ TRSI TMDCard::AddEmployee(REmpData &AData)
             return RSI_M_OK;
         case TEditResult::Failed:
             return RSI_M_Other;
+        case TEditResult::Duplicate:
+            return RSI_M_Exist;
         case TEditResult::Missing:
             continue; // taken by another workstation meanwhile: look again
         }
@@ -170,6 +174,8 @@ TRSI TMDCard::EditEmployee(const REmpData &AData)
         return RSI_M_OK;
     case TEditResult::Missing:
         return static_cast<TRSI>(-1);
+    case TEditResult::Duplicate:
+        return RSI_M_Exist;
     case TEditResult::Failed:
         break;
     }
@@ -198,6 +204,7 @@ TRSI TMDCard::DelEmployee(const REmpData &AData)
         return RSI_M_OK;
     case TEditResult::Missing:
         return RSI_M_NotExist;
+    case TEditResult::Duplicate: // blanking never takes a value; kept for completeness
     case TEditResult::Failed:
         break;
     }
@@ -223,6 +230,8 @@ TRSI TMDCard::EditEmpCardAcs(const REmpData &AData, bool MCards)
                   {Id("EmployeeID"), e.EmployeeID}});
     const auto n = FSystem.ExecCount(sql, binds);
     if (!n) {
+        if (n.errorKind() == TErrorKind::Duplicate)
+            return RSI_M_Exist; // the card is in use by another person
         Log(n.error(), QStringLiteral("EditEmpX"));
         return RSI_M_Other;
     }

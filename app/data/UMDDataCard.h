@@ -15,6 +15,8 @@ class TMDCard {
 public:
     explicit TMDCard(TDataSystem &system);
 
+    // A card number another person holds (the database's unique rule, for a value taken
+    // since the caller's check) gives 5 from AddEmployee, EditEmployee and EditEmpCardAcs.
     TRSI AddEmployee(REmpData &AData); // reuses a deleted row when there is one; fills EmployeeID
     TRSI EditEmployee(const REmpData &AData); // full edit; -1 when the row is missing
     TRSI DelEmployee(const REmpData &AData); // soft delete; 3 when the row is missing
@@ -39,7 +41,7 @@ public:
     static const QString &ListColumns();
 
 private:
-    enum class TEditResult { Done, Missing, Failed };
+    enum class TEditResult { Done, Missing, Duplicate, Failed };
     TEditResult FullEdit(const REmployee &AData, bool onlyIfDeleted);
     bool CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName);
     void Log(const QString &error, const QString &funName);

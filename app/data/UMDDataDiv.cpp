@@ -55,8 +55,9 @@ TRSI TMDHardware::AddControl(RICControl &AData)
                                                  {Id("ICisST"), AData.isST},
                                                  {Id("ICAddress"), AData.Address}});
     if (!key) {
-        Log(key.error(), fun);
-        return RSI_M_Other;
+        // Another workstation stored the serial since the check: refused the same way.
+        Log(key.errorKind() == TErrorKind::Duplicate ? QStringLiteral("Serial is same!") : key.error(), fun);
+        return key.errorKind() == TErrorKind::Duplicate ? RSI_M_Exist : RSI_M_Other;
     }
     AData.ControlID = key.value();
     return RSI_M_OK;
@@ -83,6 +84,8 @@ TRSI TMDHardware::EditControl(const RICControl &AData)
                              {Id("ICAddress"), AData.Address},
                              {Id("ControlID"), AData.ControlID}});
     if (!n) {
+        if (n.errorKind() == TErrorKind::Duplicate)
+            return RSI_M_Exist;
         Log(n.error(), fun);
         return RSI_M_Other;
     }

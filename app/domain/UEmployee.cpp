@@ -21,7 +21,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +36,10 @@ constexpr int LeaveMonths = 240;
 constexpr int ShownPhotoMinWidth = 10; // narrower photos are not shown
 constexpr int PhotoQuality = 80;
 constexpr qsizetype MaxFileNameBytes = 255;
+// The list keeps a slot per identity up to the larger of these (gaps included); persons with
+// higher identities follow without gaps.
+constexpr qint64 MinDenseSlots = 4096;
+constexpr qint64 DenseFactor = 2; // times the rows of the table
 
 enum : quint8 {
     FlagEnable = 1,
@@ -283,6 +289,18 @@ QImage JpegImage(const QByteArray &bytes)
     return reader.read(); // null when the bytes are not a JPEG
 }
 
+// Creates a folder and the missing folders above it, each owner-only (0700).
+bool MakeOwnerOnlyPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !MakeOwnerOnlyPath(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) == 0 || errno == EEXIST;
+}
+
 // The folder of photo files: FileDir, relative to the program folder unless absolute; the
 // program folder's Photo when none is configured.
 QString PhotoDir()
@@ -358,14 +376,24 @@ void TAllEmployee::Refresh(TOnLoadingEmp onLoading)
 void TAllEmployee::Load()
 {
     std::vector<TEmpSlot>().swap(FSlots);
-    // The size of the list, for the progress only; read before the rows, as the connection
-    // runs one statement at a time.
-    int expected = 0;
-    if (auto q = DataSystem().Run(QStringLiteral("select max(EmployeeID) from TEmployee"))) {
-        if (q.value().next())
-            expected = q.value().value(0).toInt();
+    FDenseEnd = 0;
+    // The number of rows and the highest identity, which size the dense part of the list and
+    // the progress; read before the rows, as the connection runs one statement at a time.
+    qint64 rows = 0;
+    qint64 highest = 0;
+    if (auto q = DataSystem().Run(QStringLiteral("select count(*), max(EmployeeID) from TEmployee"))) {
+        if (q.value().next()) {
+            rows = q.value().value(0).toLongLong();
+            highest = q.value().value(1).toLongLong();
+        }
         q.value().finish();
     }
+    // Identities up to the limit sit in the slot of their identity (gaps included); higher
+    // ones follow in ascending order without gaps. The limit keeps the list within a small
+    // multiple of the rows, whatever identities the table holds.
+    const qint64 denseLimit = std::min<qint64>(std::numeric_limits<int>::max(),
+                                               std::max<qint64>(MinDenseSlots, DenseFactor * rows));
+    const int expected = int(std::clamp<qint64>(highest <= denseLimit ? highest : rows, 0, denseLimit));
     TDataSetPtr ds = MDCard().GetEmpDataSet(false); // never the photos
     if (!ds)
         return;
@@ -376,34 +404,66 @@ void TAllEmployee::Load()
     };
     QHash<QString, TPooled> pool;
     QStringList unreadable;
-    FSlots.reserve(std::size_t(std::max(expected, 0)));
+    QList<qint64> unplaced;
+    try {
+        FSlots.reserve(std::size_t(expected));
+    } catch (const std::bad_alloc &) {
+        // Grows as the rows come instead.
+    }
     int loaded = 0;
-    int lastID = 0;
+    qint64 lastID = 0;
+    bool tail = false; // a person beyond the dense part has been placed
     while (ds->Next()) {
-        QString acs;
-        TEmpSlot slot = ReadSlot(*ds, columns, acs);
-        const int id = slot.EmployeeID;
-        if (id <= 0)
-            continue;
-        lastID = id;
-        auto it = pool.find(acs);
-        if (it == pool.end()) {
-            auto shared = std::make_shared<RAcsShared>();
-            const TStatus decoded = DecCode(shared->AcsData, acs);
-            if (decoded)
-                shared->AcsString = acs;
-            it = pool.insert(acs, {std::move(shared), decoded ? QString() : decoded.error()});
+        const qint64 rawID = ds->Value(columns.id).toLongLong();
+        lastID = rawID;
+        const bool inRange = rawID > 0 && rawID <= std::numeric_limits<int>::max();
+        const int id = inRange ? int(rawID) : 0;
+        const bool dense = inRange && !tail && id <= denseLimit;
+        // Rows come by ascending identity: a repeated or out-of-order one has no place.
+        const bool placeable = inRange
+            && (dense ? std::size_t(id) > FSlots.size() || FSlots[std::size_t(id - 1)].EmployeeID == 0
+                      : FSlots.empty() || FSlots.back().EmployeeID < id);
+        bool placed = false;
+        if (placeable) {
+            try {
+                QString acs;
+                TEmpSlot slot = ReadSlot(*ds, columns, acs);
+                auto it = pool.find(acs);
+                if (it == pool.end()) {
+                    auto shared = std::make_shared<RAcsShared>();
+                    const TStatus decoded = DecCode(shared->AcsData, acs);
+                    if (decoded)
+                        shared->AcsString = acs;
+                    it = pool.insert(acs, {std::move(shared), decoded ? QString() : decoded.error()});
+                }
+                slot.Acs = it->acs;
+                if (dense) {
+                    if (std::size_t(id) > FSlots.size())
+                        FSlots.resize(std::size_t(id));
+                    FSlots[std::size_t(id - 1)] = std::move(slot);
+                } else {
+                    if (!tail)
+                        FDenseEnd = int(FSlots.size());
+                    FSlots.push_back(std::move(slot));
+                    tail = true;
+                }
+                placed = true;
+                if (!it->error.isEmpty())
+                    unreadable << QStringLiteral("TEmployee EmployeeID=%1: %2").arg(id).arg(it->error);
+            } catch (const std::bad_alloc &) {
+                placed = false;
+            }
         }
-        slot.Acs = it->acs;
-        if (!it->error.isEmpty())
-            unreadable << QStringLiteral("TEmployee EmployeeID=%1: %2").arg(id).arg(it->error);
-        if (std::size_t(id) > FSlots.size())
-            FSlots.resize(std::size_t(id));
-        FSlots[std::size_t(id - 1)] = std::move(slot);
+        if (!placed) {
+            unplaced << rawID;
+            continue;
+        }
         ++loaded;
         if (FOnLoadingEmp)
             FOnLoadingEmp(loaded, std::max(expected, Count()));
     }
+    if (!tail)
+        FDenseEnd = Count();
     const QString error = ds->Error();
     ds->Close();
     if (!error.isEmpty())
@@ -411,6 +471,14 @@ void TAllEmployee::Load()
     // One entry per person whose permission could not be read: that person loads with none.
     for (const QString &row : unreadable)
         AllLog().AddLog(Lang("AcsStringError", "权限数据错误"), row, false);
+    // One entry per row that has no place in the list, the first time it is met.
+    for (const qint64 rawID : unplaced) {
+        if (FReportedRows.contains(rawID))
+            continue;
+        FReportedRows.insert(rawID);
+        AllLog().AddLog(Lang("EmpRowSkipped", "人员记录无法加载"),
+                        QStringLiteral("TEmployee EmployeeID=%1").arg(rawID), false);
+    }
 }
 
 REmpData TAllEmployee::GetDataSetObj(const TDataSet &DataSet)
@@ -431,12 +499,18 @@ int TAllEmployee::FindSlot(int ID) const
 {
     if (ID <= 0)
         return -1;
-    // A person sits in slot ID - 1 unless records were taken out of the list.
-    if (std::size_t(ID) <= FSlots.size() && FSlots[std::size_t(ID - 1)].EmployeeID == ID)
+    // In the dense part a person sits in slot ID - 1 unless records were taken out of the list.
+    if (ID <= FDenseEnd && FSlots[std::size_t(ID - 1)].EmployeeID == ID)
         return ID - 1;
-    for (std::size_t i = 0; i < FSlots.size(); ++i)
-        if (FSlots[i].EmployeeID == ID)
-            return int(i);
+    // Beyond it identities ascend.
+    const auto tail = FSlots.begin() + FDenseEnd;
+    const auto hit = std::lower_bound(tail, FSlots.end(), ID,
+                                      [](const TEmpSlot &s, int id) { return s.EmployeeID < id; });
+    if (hit != FSlots.end() && hit->EmployeeID == ID)
+        return int(hit - FSlots.begin());
+    for (int i = 0; i < FDenseEnd; ++i)
+        if (FSlots[std::size_t(i)].EmployeeID == ID)
+            return i;
     return -1;
 }
 
@@ -538,6 +612,8 @@ bool TAllEmployee::RemoveEmployeeByID(int ID)
     if (slot < 0)
         return false;
     FSlots.erase(FSlots.begin() + slot);
+    if (slot < FDenseEnd)
+        --FDenseEnd;
     return true;
 }
 
@@ -559,12 +635,16 @@ bool TAllEmployee::AddEmployee(REmpData &Data)
     e.AcsData.EndDate = AddMonths(now, PermissionMonths);
 
     TResult<REmpData> stored = ForStorage(e);
-    const bool ok = stored && MDCard().AddEmployee(stored.value()) == RSI_M_OK;
+    const TRSI code = stored ? MDCard().AddEmployee(stored.value()) : RSI_M_Other;
+    const bool ok = code == RSI_M_OK;
     if (ok)
         e.EmployeeID = stored.value().Emp.EmployeeID;
+    RefuseTakenCard(code);
     AllLog().AddLog(Lang("AddEmp", "增加人员"), PersonText(e), ok);
-    if (ok)
+    if (ok) {
         Overwrite(e); // a reused row's slot
+        FollowPhotoFile(nullptr, e); // a photo file under the new person's name is a former holder's
+    }
     return ok;
 }
 
@@ -572,11 +652,17 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
 {
     REmployee e = AData.Emp;
     e.TimeStamp = Now();
+    const std::optional<REmployee> before = StoredPerson(e.EmployeeID);
     const TResult<REmpData> stored = ForStorage(e);
-    const bool ok = stored && MDCard().EditEmployee(stored.value()) == RSI_M_OK;
+    const TRSI code = stored ? MDCard().EditEmployee(stored.value()) : RSI_M_Other;
+    const bool ok = code == RSI_M_OK;
+    RefuseTakenCard(code);
     AllLog().AddLog(Lang("EditEmp", "编辑人员"), PersonText(e), ok);
-    if (ok)
+    if (ok) {
         Overwrite(e);
+        if (before)
+            FollowPhotoFile(&*before, e);
+    }
     return ok;
 }
 
@@ -588,10 +674,13 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     work.Emp.EmployeeCode.clear();
     work.Emp.EmployeeName.clear();
     work.Emp.TimeStamp = Now();
+    const REmployee before = StoredPerson(Obj.Emp.EmployeeID).value_or(Obj.Emp);
     const bool ok = MDCard().DelEmployee(work) == RSI_M_OK;
     AllLog().AddLog(Lang("DeleteEmp", "删除人员"), PersonText(Obj.Emp), ok);
-    if (ok)
+    if (ok) {
         Overwrite(work.Emp);
+        FollowPhotoFile(&before, work.Emp); // the photo leaves with the person
+    }
     return ok;
 }
 
@@ -613,11 +702,25 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
         if (ok)
             stored = converted.value();
     }
-    ok = ok && MDCard().EditEmpCardAcs(stored, MCards) == RSI_M_OK;
+    const std::optional<REmployee> before = MCards ? std::nullopt : StoredPerson(e.EmployeeID);
+    const TRSI code = ok ? MDCard().EditEmpCardAcs(stored, MCards) : RSI_M_Other;
+    ok = code == RSI_M_OK;
+    RefuseTakenCard(code);
     AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
-    if (ok)
+    if (ok) {
         Overwrite(e);
+        if (before) // a new card number may name the photo file
+            FollowPhotoFile(&*before, e);
+    }
     return ok;
+}
+
+void TAllEmployee::RefuseTakenCard(TRSI code)
+{
+    // The database's unique rule refused a card number another workstation gave out since
+    // the check: the operator reads what the check would have said.
+    if (code == RSI_M_Exist)
+        Messages().Error(Lang("CardIsExist", "该卡已经被使用了!"));
 }
 
 bool TAllEmployee::SetBlack(REmpData &AData, bool isBlack)
@@ -724,6 +827,56 @@ QImage TAllEmployee::ShowEmpPhotoX(const REmpData &Emp)
     return shown;
 }
 
+std::optional<REmployee> TAllEmployee::StoredPerson(int ID) const
+{
+    if (Config().EmpPhotoDir().SaveType == 0 || ID <= 0)
+        return std::nullopt; // only photo files need to know
+    const int slot = FindSlot(ID);
+    if (slot >= 0)
+        return Expand(FSlots[std::size_t(slot)]).Emp;
+    // A person stored in a new row enters the list at the next load: ask the table.
+    TDataSetPtr ds = MDCard().GetEmployeeDataSetOne(ID);
+    if (!ds || !ds->Next())
+        return std::nullopt;
+    const REmployee e = GetDataSetObj(*ds).Emp;
+    ds->Close();
+    return e;
+}
+
+bool TAllEmployee::PhotoNameShared(const REmployee &Emp) const
+{
+    // Identities, staff, card and identity numbers belong to one person who is not deleted;
+    // only names repeat.
+    if (Config().EmpPhotoDir().FileNameType != 2 || Emp.EmployeeName.isEmpty())
+        return false;
+    for (const TEmpSlot &s : FSlots)
+        if (s.EmployeeID != 0 && s.EmployeeID != Emp.EmployeeID && !(s.Flags & FlagDeleted)
+            && Field(s, int(TEmpText::EmployeeName)) == Emp.EmployeeName)
+            return true;
+    return false;
+}
+
+void TAllEmployee::FollowPhotoFile(const REmployee *before, const REmployee &after)
+{
+    if (Config().EmpPhotoDir().SaveType == 0)
+        return;
+    const QString oldName = before ? PhotoFileName(*before) : QString();
+    const QString newName = after.Deleted ? QString() : PhotoFileName(after);
+    if (oldName == newName)
+        return;
+    // A file already under the new name belongs to a former holder of the row or number.
+    if (!newName.isEmpty() && QFileInfo::exists(newName) && !PhotoNameShared(after))
+        QFile::remove(newName);
+    if (oldName.isEmpty() || !QFileInfo::exists(oldName) || PhotoNameShared(*before))
+        return;
+    // The person's own photo goes when they are deleted, and otherwise moves with them (unless
+    // another person's file stands under the new name: then it stays where it is).
+    if (newName.isEmpty())
+        QFile::remove(oldName);
+    else
+        QFile::rename(oldName, newName);
+}
+
 bool TAllEmployee::StorePhoto(const REmployee &emp, const QByteArray &jpeg)
 {
     if (Config().EmpPhotoDir().SaveType == 0)
@@ -733,10 +886,16 @@ bool TAllEmployee::StorePhoto(const REmployee &emp, const QByteArray &jpeg)
         return false;
     if (jpeg.isEmpty())
         return !QFileInfo::exists(name) || QFile::remove(name);
-    if (!QDir().mkpath(QFileInfo(name).path()))
+    // Photos are personal data: owner-only like the database, folder included.
+    const QString folder = QFileInfo(name).path();
+    if (!MakeOwnerOnlyPath(folder))
         return false;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file.write(jpeg) == jpeg.size() && file.commit();
 }
 
 bool TAllEmployee::EditEmpPhotox(const REmpData &Emp, const QImage &picture)

@@ -2,6 +2,9 @@
 // The card holders: every person of TEmployee in memory, one slot per identity (person N in
 // slot N - 1, deleted people keep theirs, a gap is an empty record), the changes the card and
 // personnel screens ask for with their log entries, the uniqueness checks and the photos.
+// The slots stay bounded: identities far beyond the number of rows are kept after the dense
+// part without gaps, and a row that cannot be placed (an identity of 0 or less or beyond 32
+// bits, a repeated one) is skipped and logged once.
 //
 // REmpData.CardNo is always the card number as shown (the configured card-number form); the
 // registry converts it to the stored form on its way to the database.
@@ -11,8 +14,10 @@
 // the list.
 
 #include "UEmpRecord.h"
+#include "UTRSI.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -20,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDataSet;
@@ -152,8 +158,22 @@ private:
     void Store(int slot, const REmployee &emp);
     void Overwrite(const REmployee &emp);
     bool StorePhoto(const REmployee &emp, const QByteArray &jpeg);
+    // Photo files (SaveType 1) belong to a person, not to a row or a number: they move when
+    // the name-giving value changes, go when the person is deleted, and a file found under a
+    // new person's name is a former holder's and goes. Names (FileNameType 2) may repeat: a
+    // file another person not deleted could own is left alone.
+    void FollowPhotoFile(const REmployee *before, const REmployee &after);
+    bool PhotoNameShared(const REmployee &Emp) const;
+    // The person as stored before a change, for FollowPhotoFile; nothing with SaveType 0.
+    std::optional<REmployee> StoredPerson(int ID) const;
+    // Shows the card-in-use message when the database refused a card number (code 5).
+    static void RefuseTakenCard(TRSI code);
 
+    // Slots [0, FDenseEnd): person N in slot N - 1 (unless records were taken out), gaps as
+    // empty records; from FDenseEnd on: persons with higher identities, ascending, no gaps.
     std::vector<TEmpSlot> FSlots;
+    int FDenseEnd = 0;
+    QSet<qint64> FReportedRows; // rows without a place, logged once
     QImage FEmpPhoto;
     TOnLoadingEmp FOnLoadingEmp;
     bool FBlackChange = false;

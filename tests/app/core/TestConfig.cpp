@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray ReadFile(const QString &path)
@@ -192,6 +194,29 @@ TEST(ConfigTest, EachAssignmentWritesItsKeysInOrderAtOnce)
     EXPECT_FALSE(Config().RunConfig().ShowChinaReader); // in memory
     dir.Reset();
     EXPECT_TRUE(Config().RunConfig().ShowChinaReader); // but never written
+}
+
+// Config.ini holds the master-card password and the automatic login: only its owner reads it.
+TEST(ConfigTest, TheFileIsOwnerOnlyWhateverTheUmask)
+{
+    TTempProgramDir dir;
+    const QString file = dir.File(u"Config.ini"_qs);
+    const mode_t oldMask = ::umask(0);
+    RRunConfig run = Config().RunConfig();
+    run.AutoLogin = true;
+    const TStatus written = Config().SetRunConfig(run);
+    ::umask(oldMask);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A file an earlier version left readable to others is closed when it is read.
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    dir.Reset();
+    EXPECT_TRUE(Config().RunConfig().AutoLogin);
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(ConfigTest, RefusedWriteReturnsAnErrorAndKeepsTheNewValueInMemory)

@@ -47,18 +47,26 @@ TEST_F(TDBLinkTest, WithoutAFileTheLocalDatabaseBesideTheProgramIsUsed)
     EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("DataConfig.ini"))));
 }
 
-TEST_F(TDBLinkTest, ALocalFileIsTakenAsGivenOnlyWhenItExists)
+TEST_F(TDBLinkTest, ARelativeNameIsInTheProgramFolderAndOnlyAnAbsolutePathIsTakenAsGiven)
 {
+    // Started from a folder that holds a backup copy of the database and another file.
     QTemporaryDir cwd;
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    QFile(QStringLiteral("OrvoData.db")).open(QIODevice::WriteOnly);
     QFile(QStringLiteral("here.db")).open(QIODevice::WriteOnly);
+    const QString prefix = QStringLiteral("DRIVER={QSQLITE};Data Source=");
     RDBConfig config;
+    EXPECT_EQ(GetDBLink().MakeAccessConstr(config), prefix + Dir.Path() + QStringLiteral("OrvoData.db;"));
+    EXPECT_EQ(GetDBLink().ConnectString(), prefix + Dir.Path() + QStringLiteral("OrvoData.db;"));
     config.AccessFile = QStringLiteral("here.db");
-    EXPECT_EQ(GetDBLink().MakeAccessConstr(config), QStringLiteral("DRIVER={QSQLITE};Data Source=here.db;"));
-    config.AccessFile = QStringLiteral("elsewhere.db");
-    EXPECT_EQ(GetDBLink().MakeAccessConstr(config),
-              QStringLiteral("DRIVER={QSQLITE};Data Source=") + Dir.Path() + QStringLiteral("elsewhere.db;"));
+    EXPECT_EQ(GetDBLink().MakeAccessConstr(config), prefix + Dir.Path() + QStringLiteral("here.db;"));
+    config.AccessFile = QStringLiteral("data/site.db");
+    EXPECT_EQ(GetDBLink().AccessFilePath(config), Dir.Path() + QStringLiteral("data/site.db"));
+    config.AccessFile = cwd.path() + QStringLiteral("/here.db");
+    EXPECT_EQ(GetDBLink().MakeAccessConstr(config), prefix + cwd.path() + QStringLiteral("/here.db;"));
+    config.AccessFile = QStringLiteral("/nowhere/missing.db"); // absolute: as given, even when missing
+    EXPECT_EQ(GetDBLink().AccessFilePath(config), QStringLiteral("/nowhere/missing.db"));
     config.AccessFile = QStringLiteral("a;b.db");
     EXPECT_EQ(GetDBLink().MakeAccessConstr(config),
               QStringLiteral("DRIVER={QSQLITE};Data Source={") + Dir.Path() + QStringLiteral("a;b.db};"));

@@ -143,6 +143,76 @@ TEST_P(TSQLiteFaultTest, AFailedCompactionLeavesTheDatabaseAsItWas)
     EXPECT_EQ(Count(QStringLiteral("TEmployee")), 20);
 }
 
+TEST_P(TSQLiteFaultTest, AReconnectKeepsTheDatabaseTheSessionOpenedUntilTheNextStart)
+{
+    RICControl first;
+    first.SerialNo = QStringLiteral("S1");
+    ASSERT_EQ(MDHardware().AddControl(first), RSI_M_OK);
+    // The operator saves other settings: another local file, for the next start.
+    const QString other = Dir.File(QStringLiteral("other/Other.db"));
+    ASSERT_TRUE(CreateLocalDatabase(other).ok());
+    const QByteArray otherBefore = Digest(other);
+    RDBConfig config;
+    config.AccessFile = other;
+    ASSERT_TRUE(GetDBLink().SaveConfig(config));
+
+    // A failed log write closes the connection; the next operation reconnects.
+    Sql(QStringLiteral("pragma query_only = 1"));
+    EXPECT_EQ(DataSystem().Log(QStringLiteral("a"), QStringLiteral("t"), QStringLiteral("m"), true),
+              RSI_M_Other);
+    ASSERT_FALSE(DataSystem().IsOpen());
+    RICControl second;
+    second.SerialNo = QStringLiteral("S2");
+    ASSERT_EQ(MDHardware().AddControl(second), RSI_M_OK);
+    EXPECT_EQ(second.ControlID, first.ControlID + 1);
+    EXPECT_EQ(Count(QStringLiteral("TControl")), 2);
+    // Compaction works on the file the connection uses.
+    ASSERT_TRUE(DataSystem().CampDataBase())
+        << (Messages.Records.isEmpty() ? std::string() : Messages.Records.last().text.toStdString());
+    EXPECT_EQ(Count(QStringLiteral("TControl")), 2);
+    EXPECT_EQ(Digest(other), otherBefore);
+
+    // Not even another engine is taken up by a reconnect.
+    config.DBType = DBTYPE_POSTGRESQL;
+    config.SQLServerName = QStringLiteral("127.0.0.1,1");
+    ASSERT_TRUE(GetDBLink().SaveConfig(config));
+    DataSystem().CloseConnection();
+    EXPECT_TRUE(DataSystem().TestDBLink());
+    EXPECT_EQ(Count(QStringLiteral("TControl")), 2);
+    EXPECT_EQ(DataSystem().Dialect().Engine(), TSqlDialect::SQLite);
+
+    // The next start uses the saved settings.
+    config.DBType = DBTYPE_LOCAL;
+    ASSERT_TRUE(GetDBLink().SaveConfig(config));
+    ResetDataModules();
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    EXPECT_EQ(Count(QStringLiteral("TControl")), 0);
+}
+
+TEST_P(TPgFaultTest, AReconnectKeepsTheDatabaseTheSessionOpened)
+{
+    RICControl first;
+    first.SerialNo = QStringLiteral("S1");
+    ASSERT_EQ(MDHardware().AddControl(first), RSI_M_OK);
+    const QString other = PgDatabase + QStringLiteral("_other");
+    const QString created
+        = PgAdmin(QStringLiteral("create database %1 template %2").arg(other, PgServer().templateDb));
+    ASSERT_TRUE(created.isEmpty()) << created.toStdString();
+    RDBConfig config = GetDBLink().DBConif();
+    config.SQLDataBase = other;
+    ASSERT_TRUE(GetDBLink().SaveConfig(config));
+
+    DataSystem().CloseConnection();
+    RICControl second;
+    second.SerialNo = QStringLiteral("S2");
+    const TRSI added = MDHardware().AddControl(second);
+    const int count = Count(QStringLiteral("TControl"));
+    ResetDataModules();
+    PgAdmin(QStringLiteral("drop database if exists %1 with (force)").arg(other));
+    EXPECT_EQ(added, RSI_M_OK);
+    EXPECT_EQ(count, 2);
+}
+
 TEST_P(TPgFaultTest, AServerThatGoesAwayGivesCodesAndTheConnectionComesBack)
 {
     REmpData kept = Person(1);

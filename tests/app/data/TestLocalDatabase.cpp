@@ -3,7 +3,9 @@
 #include "DbTestEnv.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -21,6 +23,18 @@ class TLocalDatabaseTest : public testing::Test {
 protected:
     void SetUp() override { ResetDataModules(); }
     void TearDown() override { ResetDataModules(); }
+
+    // The key of an operator in the configured database, connecting anew; 0 when not there.
+    int StoredUserID(const QString &code)
+    {
+        ResetDataModules();
+        if (!DataSystem().TestDBLink())
+            return 0;
+        return DataSystem()
+            .LookDataExist(QStringLiteral("UserCode"), QStringLiteral("UserID"), QStringLiteral("TUser"),
+                           code)
+            .valueOr(0);
+    }
     TTempProgramDir Dir;
     TRecordedMessages Messages;
 };
@@ -125,10 +139,54 @@ TEST_F(TLocalDatabaseTest, PathsWithUnusualCharactersOpenTheRightFile)
     ResetDataModules();
     // The row is in that file and nothing else appeared in the program folder.
     EXPECT_EQ(QDir(Dir.Path()).entryList(QDir::Files), QStringList {QStringLiteral("DataConfig.ini")});
+    EXPECT_EQ(StoredUserID(QStringLiteral("x")), u.UserID);
+}
+
+TEST_F(TLocalDatabaseTest, ABackupCopyInTheCurrentFolderIsNeitherOpenedNorCompacted)
+{
+    const QString file = Dir.File(QStringLiteral("OrvoData.db"));
+    ASSERT_TRUE(CreateLocalDatabase(file).ok());
+    QTemporaryDir cwd;
+    const QString backup = cwd.filePath(QStringLiteral("OrvoData.db"));
+    ASSERT_TRUE(CreateLocalDatabase(backup).ok());
+    const QByteArray backupBefore = Digest(backup);
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+
     ASSERT_TRUE(DataSystem().TestDBLink());
-    EXPECT_EQ(DataSystem()
-                  .LookDataExist(QStringLiteral("UserCode"), QStringLiteral("UserID"),
-                                 QStringLiteral("TUser"), QStringLiteral("x"))
-                  .valueOr(0),
-              u.UserID);
+    RUser u;
+    u.UserCode = QStringLiteral("x");
+    EXPECT_EQ(DataSystem().AddUser(u), RSI_M_OK);
+    EXPECT_TRUE(DataSystem().CampDataBase())
+        << (Messages.Records.isEmpty() ? std::string() : Messages.Records[0].text.toStdString());
+    ResetDataModules();
+    QDir::setCurrent(old);
+
+    EXPECT_EQ(Digest(backup), backupBefore);
+    EXPECT_EQ(StoredUserID(QStringLiteral("x")), u.UserID);
+}
+
+TEST_F(TLocalDatabaseTest, TheCompactedCopyIsOwnerOnlyFromTheStart)
+{
+    const QString file = Dir.File(QStringLiteral("OrvoData.db"));
+    ASSERT_TRUE(CreateLocalDatabase(file).ok());
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    unsigned copyMode = 0777;
+    QString copyName;
+    DataSystem().SetCompactionHookForTest([&](const QString &copy) {
+        copyName = copy;
+        struct stat st { };
+        if (::stat(QFile::encodeName(copy).constData(), &st) == 0)
+            copyMode = st.st_mode & 0777;
+    });
+    const mode_t oldMask = ::umask(0); // whatever the umask, nobody else may read the copy
+    const bool compacted = DataSystem().CampDataBase();
+    ::umask(oldMask);
+    ASSERT_TRUE(compacted);
+    EXPECT_FALSE(copyName.isEmpty());
+    EXPECT_NE(copyName, file);
+    EXPECT_EQ(copyMode, 0600u);
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -106,6 +106,8 @@ TEST_P(TMDHardwareTest, PredefinedPermissions)
 
     TDataSetPtr rows = MDHardware().GetAccessDataSet();
     ASSERT_TRUE(rows);
+    ASSERT_TRUE(rows->Next()); // the schema's permission 1 first
+    EXPECT_EQ(rows->Int(rows->FieldIndex(QStringLiteral("AccessID"))), 1);
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->String(rows->FieldIndex(QStringLiteral("AccessName"))), QStringLiteral("O'Neil"));
     EXPECT_EQ(rows->String(rows->FieldIndex(QStringLiteral("AcsSrting"))), QString(264, QLatin1Char('A')));

@@ -42,13 +42,15 @@ TEST_P(TAllAccessTest, AnUnreadableRowGetsAnEmptyPermissionAndTheRestLoads)
     const int badID = InsertRow(QStringLiteral("Broken"), bad);
     InsertRow(QStringLiteral("Short"), QString()); // too short to hold anything: no error
 
-    ASSERT_EQ(AllAccess().Items().size(), 3);
-    EXPECT_TRUE(HasDoor(AllAccess().Items().at(0).AcsData, 2));
-    const RAcsItem broken = AllAccess().Items().at(1);
+    // After the permission 1 of the schema.
+    ASSERT_EQ(AllAccess().Items().size(), 4);
+    EXPECT_EQ(AllAccess().Items().at(0).AccessID, 1);
+    EXPECT_TRUE(HasDoor(AllAccess().Items().at(1).AcsData, 2));
+    const RAcsItem broken = AllAccess().Items().at(2);
     EXPECT_TRUE(broken.AcsSrting.isEmpty());
     EXPECT_EQ(broken.AcsData.AcsDoorAddr, TChar48 {});
     EXPECT_EQ(broken.AcsData.EndDate, AddMonths(Clock, 120));
-    EXPECT_EQ(AllAccess().Items().at(2).AccessName, QStringLiteral("Short"));
+    EXPECT_EQ(AllAccess().Items().at(3).AccessName, QStringLiteral("Short"));
 
     const QStringList rows = LogRows();
     ASSERT_EQ(rows.size(), 1);
@@ -66,7 +68,7 @@ TEST_P(TAllAccessTest, ChangesStoreTheAccessStringAndAreLogged)
     ASSERT_TRUE(AllAccess().AddAcs(item));
     EXPECT_GT(item.AccessID, 0);
     EXPECT_EQ(item.AcsSrting, MakeAcsString(item.AcsData));
-    ASSERT_EQ(AllAccess().Items().size(), 1);
+    ASSERT_EQ(AllAccess().Items().size(), 2);
     EXPECT_EQ(SqlValue(QStringLiteral("select AcsSrting from TACCESS where AccessID = :id"),
                        {{QStringLiteral("id"), item.AccessID}})
                   .toString(),
@@ -96,9 +98,9 @@ TEST_P(TAllAccessTest, ChangesStoreTheAccessStringAndAreLogged)
 
 TEST_P(TAllAccessTest, DeletingAsksFirstAndNeverTouchesPermissionOne)
 {
-    const int first = InsertRow(QStringLiteral("Default"), QString());
-    ASSERT_EQ(first, 1);
+    // Permission 1 comes with the schema; the test adds none of its own.
     const int second = InsertRow(QStringLiteral("Garage"), QString());
+    EXPECT_EQ(second, 2);
     AllAccess().InitAllData();
     RAcsItem one, garage;
     ASSERT_TRUE(AllAccess().GetAccessByID(1, one));
@@ -122,6 +124,26 @@ TEST_P(TAllAccessTest, DeletingAsksFirstAndNeverTouchesPermissionOne)
     EXPECT_EQ(LogRows(), QStringList {QStringLiteral("|删除预定义权限|Garage |1")});
 }
 
+TEST_P(TAllAccessTest, ANewPersonGetsTheDefaultPermissionNotTheFirstOneDefined)
+{
+    RAcsItem executive;
+    executive.AccessName = QStringLiteral("Executive floors");
+    executive.AcsData = Doors({1, 2, 3});
+    ASSERT_TRUE(AllAccess().AddAcs(executive));
+    EXPECT_NE(executive.AccessID, 1);
+    // Every new person gets permission 1: it grants nothing.
+    EXPECT_EQ(AllAccess().GetAccessName(1), QStringLiteral("默认权限"));
+    RAcsItem one;
+    ASSERT_TRUE(AllAccess().GetAccessByID(1, one));
+    EXPECT_EQ(one.AcsData.AcsDoorAddr, TChar48 {});
+    EXPECT_EQ(one.AcsData.AcsSTAddr, TChar8 {});
+    EXPECT_FALSE(one.AcsData.UseTimes);
+    EXPECT_FALSE(one.AcsData.AllST);
+    // The operator's own permission can be removed again.
+    Messages.QueueAnswer(true);
+    EXPECT_TRUE(AllAccess().DeleteAcs(executive));
+}
+
 TEST_P(TAllAccessTest, LookupsAndRows)
 {
     InsertRow(QStringLiteral("Alpha"), QString());
@@ -129,7 +151,7 @@ TEST_P(TAllAccessTest, LookupsAndRows)
     InsertRow(QStringLiteral("GAMMA"), QString());
     AllAccess().InitAllData();
     EXPECT_EQ(AllAccess().GetAccessName(-1), QStringLiteral("单独设置"));
-    EXPECT_EQ(AllAccess().GetAccessName(2), QStringLiteral("beta"));
+    EXPECT_EQ(AllAccess().GetAccessName(3), QStringLiteral("beta"));
     EXPECT_TRUE(AllAccess().GetAccessName(42).isEmpty());
     EXPECT_TRUE(AllAccess().GetAccessAcsStr(42).isEmpty());
     RAcsItem none;
@@ -139,15 +161,17 @@ TEST_P(TAllAccessTest, LookupsAndRows)
     for (const RAcsItem &item : AllAccess().ShowInVTV(QStringLiteral("A")))
         names << item.AccessName;
     EXPECT_EQ(names, (QStringList {QStringLiteral("Alpha"), QStringLiteral("GAMMA")}));
-    EXPECT_EQ(AllAccess().ShowInVTV(QString()).size(), 3u);
+    EXPECT_EQ(AllAccess().ShowInVTV(QString()).size(), 4u);
 
     const QList<RDevInt> entries = AllAccess().ShowInCBox(true);
-    ASSERT_EQ(entries.size(), 4);
+    ASSERT_EQ(entries.size(), 5);
     EXPECT_EQ(entries[0].Value, -1);
     EXPECT_EQ(entries[0].Name, QStringLiteral("全部"));
-    EXPECT_EQ(entries[3].Name, QStringLiteral("GAMMA"));
-    EXPECT_EQ(entries[3].Value, 3);
-    EXPECT_EQ(AllAccess().ShowInCBox(false).size(), 3);
+    EXPECT_EQ(entries[1].Name, QStringLiteral("默认权限"));
+    EXPECT_EQ(entries[1].Value, 1);
+    EXPECT_EQ(entries[4].Name, QStringLiteral("GAMMA"));
+    EXPECT_EQ(entries[4].Value, 4);
+    EXPECT_EQ(AllAccess().ShowInCBox(false).size(), 4);
 }
 
 LUMORA_DB_ENGINES(TAllAccessTest);

@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 QImage Picture(int width, int height, QRgb colour = qRgb(200, 30, 30))
@@ -91,6 +93,12 @@ protected:
     }
 
     static std::vector<int> Ids(std::initializer_list<int> ids) { return ids; }
+
+    static unsigned Mode(const QString &path)
+    {
+        struct stat st { };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    }
 };
 
 TEST_P(TEmployeeTest, LoadsEveryIdentityIntoItsSlot)
@@ -536,6 +544,148 @@ TEST_P(TEmployeeTest, PhotoFilesStayInTheirFolder)
     EXPECT_EQ(written, QStringList {folder + QStringLiteral("/%2E.%2FA1.jpg")});
     ASSERT_TRUE(AllEmployee().EditEmpPhotox(ann, QImage()));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/%2E.%2FA1.jpg")));
+}
+
+TEST_P(TEmployeeTest, AHugeIdentityNeitherAbortsTheLoadNorSizesTheList)
+{
+    InsertThree();
+    Insert(2000000000, QStringLiteral("Z9"), QStringLiteral("Zed"), QStringLiteral("9009"));
+    Insert(2000000001, QStringLiteral("Z10"), QStringLiteral("Zoe"), QStringLiteral("9010"));
+    QList<QPair<int, int>> progress;
+    TAllEmployee &emps = CreateAllEmployee([&](int loaded, int size) { progress.append({loaded, size}); });
+    EXPECT_LE(emps.Count(), 100000);
+    ASSERT_EQ(progress.size(), 5);
+    EXPECT_EQ(progress.last().first, 5);
+    EXPECT_LE(progress.last().second, 100000);
+
+    // Every person is there and found by identity.
+    EXPECT_EQ(emps.IndexOfID(1), 0);
+    EXPECT_EQ(emps.IndexOfID(3), 2);
+    EXPECT_EQ(emps.GeREmpDataByID(2000000000).Emp.EmployeeCode, QStringLiteral("Z9"));
+    EXPECT_EQ(emps.GeREmpDataByID(2000000001).Emp.EmployeeName, QStringLiteral("Zoe"));
+    EXPECT_EQ(emps.GeREmpDataByID(1999999999).Emp.EmployeeID, 0);
+    EXPECT_EQ(emps.GeREmpDataByCard(QStringLiteral("9009")).Emp.EmployeeID, 2000000000);
+    EXPECT_EQ(emps.ShowInVTVX(QString(), false), Ids({1, 2000000000, 2000000001}));
+    const int slot = emps.IndexOfID(2000000001);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(emps.Text(slot, TEmpText::EmployeeCode), QStringLiteral("Z10"));
+
+    // Changes reach the record, removals keep the others findable.
+    REmpData zed = emps.GeREmpDataByID(2000000000);
+    zed.Emp.EmployeeName = QStringLiteral("Zed 2");
+    ASSERT_TRUE(emps.EditEmp(zed));
+    EXPECT_EQ(emps.GeREmpDataByID(2000000000).Emp.EmployeeName, QStringLiteral("Zed 2"));
+    EXPECT_TRUE(emps.RemoveEmployeeByID(2));
+    EXPECT_EQ(emps.GeREmpDataByID(2000000001).Emp.EmployeeCode, QStringLiteral("Z10"));
+    EXPECT_EQ(emps.GeREmpDataByID(3).Emp.EmployeeCode, QStringLiteral("C3"));
+}
+
+TEST_P(TEmployeeTest, ARowThatCannotBePlacedIsSkippedAndLoggedOnce)
+{
+    InsertThree();
+    Insert(-3, QStringLiteral("N3"), QStringLiteral("Negative"), QStringLiteral("3003"));
+    if (GetParam() == TEngine::SQLite) // beyond a 32-bit identity
+        Sql(QStringLiteral("insert into TEmployee (EmployeeID, EmployeeCode) values (5000000000, 'Big')"));
+    TAllEmployee &emps = AllEmployee();
+    EXPECT_EQ(emps.Count(), 3);
+    EXPECT_EQ(emps.ShowInVTVX(QString(), false), Ids({1}));
+    EXPECT_EQ(emps.GeREmpDataByCode(QStringLiteral("N3")).Emp.EmployeeID, 0);
+    QStringList expected {QStringLiteral("|人员记录无法加载|TEmployee EmployeeID=-3|0")};
+    if (GetParam() == TEngine::SQLite)
+        expected << QStringLiteral("|人员记录无法加载|TEmployee EmployeeID=5000000000|0");
+    EXPECT_EQ(LogRows(), expected);
+    // Reloading does not report them again.
+    emps.Refresh();
+    EXPECT_EQ(emps.Count(), 3);
+    EXPECT_EQ(LogRows(), expected);
+}
+
+TEST_P(TEmployeeTest, TwoWorkstationsCannotGiveOutOneCard)
+{
+    InsertThree();
+    // Both checked card 1001 before either wrote it; the other workstation wrote first.
+    REmpData cid = AllEmployee().GeREmpDataByID(3);
+    cid.Emp.CardNo = QStringLiteral("1001");
+    EXPECT_FALSE(AllEmployee().EditEmpCardAcs(cid, false));
+    EXPECT_EQ(MessageTexts(), QStringList {QStringLiteral("该卡已经被使用了!")});
+    EXPECT_FALSE(AllEmployee().EditEmp(cid));
+    EXPECT_EQ(MessageTexts().size(), 2);
+    EXPECT_EQ(MessageTexts().last(), QStringLiteral("该卡已经被使用了!"));
+    EXPECT_EQ(Column(QStringLiteral("CardNo"), 3), QStringLiteral("1003"));
+    EXPECT_EQ(AllEmployee().GeREmpDataByID(3).Emp.CardNo, QStringLiteral("1003"));
+    EXPECT_EQ(
+        LogRows(),
+        (QStringList {QStringLiteral("|修改卡权限|1001 C3 |0"), QStringLiteral("|编辑人员|1001 C3|0")}));
+}
+
+TEST_P(TEmployeeTest, PhotoFilesLeaveWithTheirPersonAndAreOwnerOnly)
+{
+    const QString folder = Dir.File(QStringLiteral("pics"));
+    REmpPhotoDir photos;
+    photos.SaveType = 1;
+    photos.FileDir = QStringLiteral("pics");
+    const auto use = [&](int type) {
+        photos.FileNameType = std::uint8_t(type);
+        ASSERT_TRUE(Config().SetEmpPhotoDir(photos).ok());
+    };
+    const auto jpgs
+        = [&] { return QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name); };
+    const mode_t oldMask = ::umask(0); // whatever the umask, nobody else may read them
+    InsertThree();
+
+    // By identity: a deleted person's photo does not pass to the next holder of the row.
+    use(0);
+    REmpData ann = AllEmployee().GeREmpDataByID(1);
+    ASSERT_TRUE(AllEmployee().EditEmpPhotox(ann, Picture(40, 30)));
+    EXPECT_EQ(Mode(folder + QStringLiteral("/1.jpg")), 0600u);
+    EXPECT_EQ(Mode(folder), 0700u);
+    ASSERT_TRUE(AllEmployee().DeleteEmp(ann));
+    EXPECT_TRUE(jpgs().isEmpty());
+    // A file left by an earlier version for the deleted row 2 is not the new person's either.
+    ASSERT_TRUE(Picture(40, 30).save(folder + QStringLiteral("/2.jpg"), "JPEG"));
+    REmpData newcomer;
+    newcomer.Emp.EmployeeCode = QStringLiteral("N1");
+    ASSERT_TRUE(AllEmployee().AddEmployee(newcomer));
+    ASSERT_TRUE(newcomer.Emp.EmployeeID == 1 || newcomer.Emp.EmployeeID == 2);
+    EXPECT_TRUE(AllEmployee().ShowEmpPhotoX(newcomer).isNull());
+    REmpData second;
+    second.Emp.EmployeeCode = QStringLiteral("N2");
+    ASSERT_TRUE(AllEmployee().AddEmployee(second));
+    EXPECT_TRUE(AllEmployee().ShowEmpPhotoX(second).isNull());
+    EXPECT_TRUE(jpgs().isEmpty());
+
+    // By staff number: the next person with that number starts without a photo; a person whose
+    // number changes keeps theirs.
+    use(1);
+    REmpData cid = AllEmployee().GeREmpDataByID(3);
+    ASSERT_TRUE(AllEmployee().EditEmpPhotox(cid, Picture(40, 30)));
+    EXPECT_EQ(jpgs(), QStringList {QStringLiteral("C3.jpg")});
+    cid.Emp.EmployeeCode = QStringLiteral("C9");
+    ASSERT_TRUE(AllEmployee().EditEmp(cid));
+    EXPECT_EQ(jpgs(), QStringList {QStringLiteral("C9.jpg")});
+    EXPECT_EQ(AllEmployee().ShowEmpPhotoX(cid).size(), QSize(40, 30));
+    EXPECT_EQ(Mode(folder + QStringLiteral("/C9.jpg")), 0600u);
+    ASSERT_TRUE(AllEmployee().DeleteEmp(cid));
+    EXPECT_TRUE(jpgs().isEmpty());
+    REmpData heir = AllEmployee().GeREmpDataByID(1);
+    heir.Emp.EmployeeCode = QStringLiteral("C9");
+    ASSERT_TRUE(AllEmployee().EditEmp(heir));
+    EXPECT_TRUE(AllEmployee().ShowEmpPhotoX(heir).isNull());
+
+    // By card number: the next holder of a card starts without the former holder's photo.
+    use(3);
+    REmpData holder = AllEmployee().GeREmpDataByID(2);
+    holder.Emp.CardNo = QStringLiteral("7007");
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(holder, false));
+    ASSERT_TRUE(AllEmployee().EditEmpPhotox(holder, Picture(40, 30)));
+    EXPECT_EQ(jpgs(), QStringList {QStringLiteral("7007.jpg")});
+    ASSERT_TRUE(AllEmployee().DeleteEmp(holder));
+    EXPECT_TRUE(jpgs().isEmpty());
+    heir = AllEmployee().GeREmpDataByID(1);
+    heir.Emp.CardNo = QStringLiteral("7007");
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(heir, false));
+    EXPECT_TRUE(AllEmployee().ShowEmpPhotoX(heir).isNull());
+    ::umask(oldMask);
 }
 
 LUMORA_DB_ENGINES(TEmployeeTest);

@@ -473,7 +473,9 @@ TEST_F(FrmAccess, ListSearchEditAndDelete)
     frm.EditInfo();
     EXPECT_EQ(frm.Model().Record(frm.MVTV->FocusedNode()).AccessName, QStringLiteral("Alpha 2"));
 
-    // Permission 1 stays without a question; another one goes after a Yes.
+    // Permission 1 (the schema's) stays without a question; another one goes after a Yes.
+    frm.EditSearch->setText(QStringLiteral("默认权限"));
+    frm.TimerQuryTimer();
     ASSERT_EQ(frm.Model().Record(frm.MVTV->FocusedNode()).AccessID, 1);
     Msgs.QueueAnswer(true);
     frm.DelInfo();
