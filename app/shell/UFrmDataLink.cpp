@@ -205,9 +205,9 @@ QString LocalDatabasePath(const QString &accessFile)
     const QString name = accessFile.trimmed();
     if (name.isEmpty())
         return {};
-    if (QFileInfo(name).isAbsolute())
-        return QDir::cleanPath(name);
-    return QDir::cleanPath(GetDBLink().DataPath() + name);
+    RDBConfig config;
+    config.AccessFile = name;
+    return QDir::cleanPath(GetDBLink().AccessFilePath(config));
 }
 
 bool LocalDatabaseMissing(const RDBConfig &config)
@@ -405,7 +405,7 @@ void TFrmDataLink::NewDatabaseClick()
     if (!ReadConfig(config))
         return;
     const QString path = LocalFilePath();
-    const TResult<bool> created = CreateLocalDatabase(path);
+    const TResult<bool> created = CreateLocalDatabase(path, LangStr(QStringLiteral("DefaultAccess"), QStringLiteral("默认权限")));
     if (!created) {
         Messages().Error(LangStr(QStringLiteral("NewDBFailed"), QStringLiteral("无法新建本地数据库："))
                          + QLatin1Char('\n') + created.error());

@@ -69,6 +69,20 @@ TEST_F(TLocalDatabaseTest, CreatesOnceOwnerOnlyWithTheAdministrator)
     ASSERT_TRUE(again.ok());
     EXPECT_FALSE(again.value());
     EXPECT_EQ(Digest(file), before);
+
+    // The program names permission 1 in its language.
+    const QString named = Dir.File(QStringLiteral("named.db"));
+    ASSERT_TRUE(CreateLocalDatabase(named, QStringLiteral("Default permission")).ok());
+    RDBConfig config;
+    config.AccessFile = named;
+    ASSERT_TRUE(GetDBLink().SaveConfig(config));
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    auto q = DataSystem().Run(QStringLiteral("select AccessID, AccessName from TACCESS"));
+    ASSERT_TRUE(q.ok());
+    ASSERT_TRUE(q.value().next());
+    EXPECT_EQ(q.value().value(0).toInt(), 1);
+    EXPECT_EQ(q.value().value(1).toString(), QStringLiteral("Default permission"));
+    EXPECT_FALSE(q.value().next());
 }
 
 TEST_F(TLocalDatabaseTest, TheToolCreatesTheFileOnlyWhenMissing)
