@@ -249,16 +249,15 @@ void TFrmDataLink::UpdateNewDatabase()
 {
     const QString path = LocalFilePath();
     const bool missing = RadioButton1->isChecked() && !path.isEmpty() && !QFileInfo::exists(path);
-    Label_NoFile->setText(missing
-                              // Two texts: a value in the language file is one line.
-                              ? LangStr(QStringLiteral("DBFileMissingHint"),
-                                        QStringLiteral("数据库文件不存在：%1"))
-                                        .arg(path)
-                                    + QLatin1Char('\n')
-                                    + LangStr(QStringLiteral("DBFileNewHint"),
-                                              QStringLiteral("点击“新建本地数据库”创建一个空的数据库，"
-                                                             "然后以用户 admin（密码为空）登录。"))
-                              : QString());
+    Label_NoFile->setText(
+        missing
+            // Two texts: a value in the language file is one line.
+            ? LangStr(QStringLiteral("DBFileMissingHint"), QStringLiteral("数据库文件不存在：%1")).arg(path)
+                + QLatin1Char('\n')
+                + LangStr(QStringLiteral("DBFileNewHint"),
+                          QStringLiteral("点击“新建本地数据库”创建一个空的数据库，"
+                                         "然后以用户 admin（密码为空）登录。"))
+            : QString());
     Label_NoFile->setVisible(missing);
     Button_NewDB->setVisible(missing);
     // Enter creates the missing file rather than saving settings that cannot connect.
@@ -405,7 +404,8 @@ void TFrmDataLink::NewDatabaseClick()
     if (!ReadConfig(config))
         return;
     const QString path = LocalFilePath();
-    const TResult<bool> created = CreateLocalDatabase(path, LangStr(QStringLiteral("DefaultAccess"), QStringLiteral("默认权限")));
+    const TResult<bool> created
+        = CreateLocalDatabase(path, LangStr(QStringLiteral("DefaultAccess"), QStringLiteral("默认权限")));
     if (!created) {
         Messages().Error(LangStr(QStringLiteral("NewDBFailed"), QStringLiteral("无法新建本地数据库："))
                          + QLatin1Char('\n') + created.error());
