@@ -44,6 +44,14 @@
 
 namespace {
 
+// A status field whose text changes keeps room for all of it (the result bar gives way).
+void FitStatusField(QLabel *field, int minWidth)
+{
+    field->setMinimumWidth(qMax(minWidth, field->fontMetrics().horizontalAdvance(field->text())
+                                              + field->contentsMargins().left()
+                                              + field->contentsMargins().right()));
+}
+
 // The logged-in user carries the lock flag.
 bool SessionLocked()
 {
@@ -470,6 +478,7 @@ void TFrmMain::BuildStatusBar()
     StatusBar->addWidget(PanelResult, 1);
     StatusBar->addPermanentWidget(FieldStatusVer);
     FieldStatusVer->setText(SoftFileVersionText());
+    FitStatusField(FieldStatusVer, 100);
     TickClock();
 }
 
@@ -678,6 +687,7 @@ void TFrmMain::ShowResultText(const QString &text, bool ok)
 void TFrmMain::UpdateEncoderStatus()
 {
     FieldStatusEncoder->setText(EncoderStateText(ICWrite().EncoderState()));
+    FitStatusField(FieldStatusEncoder, 110);
 }
 
 void TFrmMain::ShowNumText(const QString &text)
