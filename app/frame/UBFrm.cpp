@@ -1,6 +1,9 @@
 #include "UBFrm.h"
 
+#include <QFrame>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 TBFrm::TBFrm(QWidget *parent)
     : TBBFrm(parent)
@@ -46,4 +49,21 @@ bool TBFrm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TBBFrm::eventFilter(watched, event);
+}
+
+QVBoxLayout *TBFrm::ScrollingPage(QWidget **page)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    *page = new QWidget(scroll);
+    (*page)->setObjectName(QStringLiteral("PanelClient"));
+    scroll->setWidget(*page);
+    auto *main = new QVBoxLayout(*page);
+    main->setContentsMargins(16, 16, 16, 16);
+    main->setSpacing(12);
+    return main;
 }

@@ -4,6 +4,7 @@
 
 #include "UBBFrm.h"
 
+class QVBoxLayout;
 class TListTree;
 
 class TBFrm : public TBBFrm {
@@ -25,6 +26,9 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A page that scrolls when the window is smaller than its content; returns the page's
+    // layout (margins 16, spacing 12). The page is the "PanelClient" of the style sets.
+    QVBoxLayout *ScrollingPage(QWidget **page);
 
 private:
     QPoint FDragOffset;

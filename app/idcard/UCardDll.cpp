@@ -143,6 +143,20 @@ void TBCardDll::WaitMs(int ms) const
         RealPause(ms);
 }
 
+bool TBCardDll::BeginRead()
+{
+    if (!FDllOK) {
+        FState = TReadState::NoLibrary;
+        return false;
+    }
+    if (FReading) {
+        FState = TReadState::Busy;
+        return false;
+    }
+    FReading = true;
+    return true;
+}
+
 bool TBCardDll::LoadLibraryFile()
 {
     const QString file = ProgramDir() + LibraryFile();
@@ -191,15 +205,8 @@ TIDCardDataStr TCardDll::Convert(const TIDCardData &record)
 
 bool TCardDll::ReadCard(int, TIDCardDataStr &CardMsg)
 {
-    if (!FDllOK) {
-        FState = TReadState::NoLibrary;
+    if (!BeginRead())
         return false;
-    }
-    if (FReading) {
-        FState = TReadState::Busy;
-        return false;
-    }
-    FReading = true;
     const int port = Syn_FindReader();
     FCOMOK = OpenPort(port);
     if (!FCOMOK) {
@@ -310,15 +317,8 @@ bool TCardDllHuaShi::ParseText(const QByteArray &file, TChinaCardData &data)
 
 bool TCardDllHuaShi::ReadCard(int)
 {
-    if (!FDllOK) {
-        FState = TReadState::NoLibrary;
+    if (!BeginRead())
         return false;
-    }
-    if (FReading) {
-        FState = TReadState::Busy;
-        return false;
-    }
-    FReading = true;
     FTries = 0;
     FCOMOK = OpenPort(FUSBPort);
     if (!FCOMOK) {

@@ -101,6 +101,8 @@ protected:
     bool LoadLibraryFile();
     qint64 NowMs() const;
     void WaitMs(int ms) const;
+    // Starts a read: false (state NoLibrary or Busy) without a library or inside a read.
+    bool BeginRead();
 
     TReaderLibrary Moudlegm;
     bool FDllOK = false;

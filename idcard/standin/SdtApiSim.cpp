@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../VantidSdk.h"
+#include "ScenarioFile.h"
 #include "WltFormat.h"
 
 #define SDT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -42,39 +43,12 @@ constexpr int kWidePhotoWidth = 160;
 
 int gOpenPort = 0;
 
-using TScenario = std::map<std::string, std::string>;
-
 TScenario LoadScenario()
 {
     // Without a scenario there is no reader: a build without the vendor's libraries must never
     // hand out an identity nobody configured.
     TScenario scenario = {{"port", "0"}};
-    const char *path = std::getenv("VANTID_SIM_SCENARIO");
-    if (path == nullptr || *path == '\0')
-        return scenario;
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return scenario;
-    std::string content;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, n);
-    std::fclose(file);
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        std::size_t end = content.find('\n', pos);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        scenario[line.substr(0, eq)] = line.substr(eq + 1); // the value keeps its blanks
-    }
+    ReadScenarioFile(std::getenv("VANTID_SIM_SCENARIO"), scenario);
     return scenario;
 }
 

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,18 +76,8 @@ TFrmWriter::TFrmWriter(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("写卡器"));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setObjectName(QStringLiteral("PanelClient"));
-    scroll->setWidget(page);
-    auto *main = new QVBoxLayout(page);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(12);
+    QWidget *page = nullptr;
+    QVBoxLayout *main = ScrollingPage(&page);
 
     // The order of work on a new site, before anything else on the screen. One label per
     // step: a caption file keeps each text on one line.

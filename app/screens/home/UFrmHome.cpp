@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -33,18 +32,8 @@ TFrmHome::TFrmHome(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("首页"));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setObjectName(QStringLiteral("PanelClient"));
-    scroll->setWidget(page);
-    auto *main = new QVBoxLayout(page);
-    main->setContentsMargins(16, 16, 16, 16);
-    main->setSpacing(12);
+    QWidget *page = nullptr;
+    QVBoxLayout *main = ScrollingPage(&page);
 
     auto *head = new QHBoxLayout;
     Label_Title = new QLabel(QStringLiteral("首页"), page);

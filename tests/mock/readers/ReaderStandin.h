@@ -21,39 +21,19 @@
 
 #include <dlfcn.h>
 
+#include "ScenarioFile.h"
+
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace standin {
 
-using TScenario = std::map<std::string, std::string>;
+using ::TScenario;
+
 
 inline TScenario LoadScenario()
 {
     TScenario s = {{"reader", "0"}};
-    const char *path = std::getenv("IDREADER_STANDIN_SCENARIO");
-    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return s;
-    std::string content;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, n);
-    std::fclose(file);
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        std::size_t end = content.find('\n', pos);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string line = content.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        s[line.substr(0, eq)] = line.substr(eq + 1);
-    }
+    ReadScenarioFile(std::getenv("IDREADER_STANDIN_SCENARIO"), s);
     return s;
 }
 
