@@ -71,6 +71,9 @@ public:
     // ending 120 months from now. The engine's key generator stays past it.
     TStatus EnsureDefaultAccess();
 
+    // Adds the card-write record table (and its index) to a database made before it existed.
+    TStatus EnsureCardWriteTable();
+
     // Opens a private connection with any configuration and closes it again (the
     // connection-settings dialog's test). The error text never holds the password.
     static TStatus TestConnection(const RDBConfig &config);

@@ -1,6 +1,7 @@
 #include "UEmployee.h"
 
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
@@ -559,6 +560,16 @@ QStringView TAllEmployee::Text(int index, TEmpText field) const
     return Field(FSlots[std::size_t(index)], int(field));
 }
 
+int TAllEmployee::AccessIDAt(int index) const
+{
+    return index >= 0 && index < Count() ? FSlots[std::size_t(index)].AccessID : 0;
+}
+
+const TAllEmployee::RAcsShared *TAllEmployee::AcsAt(int index) const
+{
+    return index >= 0 && index < Count() ? FSlots[std::size_t(index)].Acs.get() : nullptr;
+}
+
 std::vector<int> TAllEmployee::ShowInVTVX(const QString &Qury, bool ShowBlack) const
 {
     std::vector<int> rows;
@@ -680,6 +691,7 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     if (ok) {
         Overwrite(work.Emp);
         FollowPhotoFile(&before, work.Emp); // the photo leaves with the person
+        AllCardWrite().Forget(work.Emp.EmployeeID); // the row's next holder starts unwritten
     }
     return ok;
 }

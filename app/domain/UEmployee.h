@@ -152,6 +152,11 @@ public:
         quint8 Flags = 0;
     };
 
+    // The permission of a slot without copying: its AccessID and its shared access record
+    // (nullptr for a gap or an index out of range); valid until the next change or load.
+    int AccessIDAt(int index) const;
+    const RAcsShared *AcsAt(int index) const;
+
 private:
     void Load();
     int FindSlot(int ID) const;
