@@ -238,6 +238,9 @@ bool TDataSystem::TestDBLink()
 TStatus TDataSystem::EnsureCardWriteTable()
 {
     // The same table as the schema scripts create; only added, never altered.
+    QSqlDatabase db = Connection();
+    if (db.tables().contains(QStringLiteral("TCardWrite"), Qt::CaseInsensitive))
+        return {};
     QStringList statements;
     switch (FDialect.Engine()) {
     case TSqlDialect::SQLServer:
@@ -265,7 +268,6 @@ TStatus TDataSystem::EnsureCardWriteTable()
                           "create index if not exists TCardWrite_EmployeeID on TCardWrite (EmployeeID, WriteID)");
         break;
     }
-    QSqlDatabase db = Connection();
     for (const QString &sql : statements) {
         QSqlQuery q(db);
         if (!q.exec(sql))
