@@ -21,7 +21,7 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
-  for screen in writer writer-noencoder control control-edit access acsitem; do
+  for screen in writer writer-noencoder control control-edit access acsitem cards; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     sleep 3

@@ -570,6 +570,16 @@ const TAllEmployee::RAcsShared *TAllEmployee::AcsAt(int index) const
     return index >= 0 && index < Count() ? FSlots[std::size_t(index)].Acs.get() : nullptr;
 }
 
+bool TAllEmployee::EmpEnableAt(int index) const
+{
+    return index >= 0 && index < Count() && (FSlots[std::size_t(index)].Flags & FlagEnable);
+}
+
+bool TAllEmployee::SexAt(int index) const
+{
+    return index >= 0 && index < Count() && (FSlots[std::size_t(index)].Flags & FlagSex);
+}
+
 std::vector<int> TAllEmployee::ShowInVTVX(const QString &Qury, bool ShowBlack) const
 {
     std::vector<int> rows;

@@ -156,6 +156,8 @@ public:
     // (nullptr for a gap or an index out of range); valid until the next change or load.
     int AccessIDAt(int index) const;
     const RAcsShared *AcsAt(int index) const;
+    bool EmpEnableAt(int index) const;
+    bool SexAt(int index) const; // true: female
 
 private:
     void Load();

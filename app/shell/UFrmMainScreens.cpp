@@ -2,6 +2,7 @@
 
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
+#include "UFrmCards.h"
 #include "UFrmControl.h"
 #include "UFrmHome.h"
 #include "UFrmMain.h"
@@ -42,6 +43,7 @@ TBBFrm *CreateScreen(TMainScreen which)
     case msHome:
         return new TFrmHome;
     case msCards:
+        return new TFrmCards;
     case msBlack:
     case msLog:
     case msUser:
@@ -62,8 +64,8 @@ bool MainScreenBuilt(TMainScreen which)
     case msControl:
     case msAccess:
     case msHome:
-        return true;
     case msCards:
+        return true;
     case msBlack:
     case msLog:
     case msUser:
