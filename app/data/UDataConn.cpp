@@ -356,6 +356,35 @@ TStatus TDataSystem::EnsureDefaultAccess()
     return after && after.value() ? TStatus() : status;
 }
 
+TStatus TDataSystem::BeginBatch()
+{
+    const TStatus open = EnsureOpen();
+    if (!open)
+        return open;
+    QSqlDatabase db = Connection();
+    if (!db.transaction())
+        return TDataSystemConfig::Failure(db.lastError());
+    return {};
+}
+
+TStatus TDataSystem::CommitBatch()
+{
+    QSqlDatabase db = Connection();
+    if (db.isOpen() && db.commit())
+        return {};
+    const TStatus failed = db.isOpen() ? TStatus(TDataSystemConfig::Failure(db.lastError()))
+                                       : TStatus(RError {QStringLiteral("the connection closed during a batch")});
+    RollbackBatch();
+    return failed;
+}
+
+void TDataSystem::RollbackBatch()
+{
+    QSqlDatabase db = Connection();
+    if (db.isOpen())
+        db.rollback();
+}
+
 TStatus TDataSystem::EnsureOpen()
 {
     if (IsOpen())

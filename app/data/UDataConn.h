@@ -58,6 +58,11 @@ public:
     bool TestDBLink();
     // Opens the shared connection when it is closed.
     TStatus EnsureOpen();
+    // A group of changes on the shared connection made durable together (one flush to disk
+    // for the group). Nothing of the group is stored when CommitBatch fails.
+    TStatus BeginBatch();
+    TStatus CommitBatch(); // rolls back when the commit fails
+    void RollbackBatch();
     void CloseConnection();
     bool IsOpen() const;
     QSqlDatabase Connection() const;

@@ -595,25 +595,16 @@ void TFrmCards::IssueCard()
         const bool progress = count > ProgressAbove;
         if (progress)
             FrmProcess().BeginProcess(QStringLiteral("Card"), count);
-        int failures = 0;
-        for (REmpData &person : CardsList) {
-            if (progress) {
-                FrmProcess().Process(person.Emp.EmployeeName);
-                if (FrmProcess().bebreak)
-                    break;
-            }
-            person.Emp.AcsData = chosen.Emp.AcsData;
-            person.Emp.AcsString = chosen.Emp.AcsString;
-            person.Emp.AccessID = chosen.Emp.AccessID;
-            if (AllEmployee().EditEmpCardAcs(person, true)) {
-                ShowPerson(person);
-                failures = 0;
-            } else if (++failures > MaxFailuresInARow) {
-                break;
-            }
-            if (!progress)
+        AllEmployee().IssueToMany(CardsList, chosen, MaxFailuresInARow, [this, progress](const REmpData &person, bool ok) {
+            if (ok)
+                ShowPerson(person); // stored for good: the row may say so
+            if (!progress) {
                 QApplication::processEvents();
-        }
+                return true;
+            }
+            FrmProcess().Process(person.Emp.EmployeeName);
+            return !FrmProcess().bebreak;
+        });
         if (progress)
             FrmProcess().EndProcess();
     }
