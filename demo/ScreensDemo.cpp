@@ -13,6 +13,7 @@
 #include "UFloorGrid.h"
 #include "UFrmAccess.h"
 #include "UFrmControl.h"
+#include "UAcsPanel.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
 #include "UFrmWriter.h"
@@ -208,14 +209,14 @@ int main(int argc, char **argv)
             if (!dlg)
                 return;
             dlg->move(300, 60);
-            dlg->PageControl->setCurrentWidget(dlg->TabST);
-            TControlAcsModel &st = dlg->STModel();
+            dlg->Panel->PageControl->setCurrentWidget(dlg->Panel->TabST);
+            TControlAcsModel &st = dlg->Panel->STModel();
             // The second elevator of the list: ticked, with its floors.
             if (st.TopLevelCount() > 1) {
                 const int second = st.Child(TListTreeModel::NoNode, 1);
-                dlg->VTVST->ClearSelected();
-                dlg->VTVST->SetFocusedNode(second);
-                dlg->VTVST->SelectNode(second);
+                dlg->Panel->VTVST->ClearSelected();
+                dlg->Panel->VTVST->SetFocusedNode(second);
+                dlg->Panel->VTVST->SelectNode(second);
             }
         });
     }
