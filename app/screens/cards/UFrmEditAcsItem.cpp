@@ -5,6 +5,7 @@
 #include "UAllLanguage.h"
 #include "UClock.h"
 #include "UPublicObject.h"
+#include "UStypeControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,6 +11,7 @@
 #include "UMessages.h"
 #include "UNamedControls.h"
 #include "UPublicObject.h"
+#include "UStypeControls.h"
 #include "UResultLine.h"
 #include "UResultPanel.h"
 
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFrmEditEmpAcs::TFrmEditEmpAcs(QWidget *parent)
@@ -148,7 +150,8 @@ void TFrmEditEmpAcs::ShowPerson()
         Edit_CardNo->clear();
     } else {
         Edit_Name->setText(e.EmployeeName);
-        Edit_CardNo->setText(e.CardNo);
+        // "0" is how a person without a card is stored; the box shows no number for it.
+        Edit_CardNo->setText(e.CardNo == QLatin1String("0") ? QString() : e.CardNo);
     }
     FLoading = true;
     CheckBox_Own->setChecked(e.AccessID == -1);

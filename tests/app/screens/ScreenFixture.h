@@ -4,6 +4,7 @@
 // simulated encoder on the bus that the card writer has found.
 
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
 #include "UAllControl.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
@@ -73,6 +74,7 @@ protected:
         // Every test starts from its own database: no registry may keep the last one's rows.
         FreeAllEmployee();
         FreeAllAccess();
+        FreeAllCardWrite();
         FreeAllControl();
         FreeAllLog();
         ResetUsersForTest();
