@@ -4,6 +4,7 @@
 //
 //   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own
 
+#include "UAcsPanel.h"
 #include "UAllAccess.h"
 #include "UAllControl.h"
 #include "UAllLanguage.h"
@@ -15,7 +16,6 @@
 #include "UFloorGrid.h"
 #include "UFrmAccess.h"
 #include "UFrmControl.h"
-#include "UAcsPanel.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmpAcs.h"

@@ -1,10 +1,10 @@
 #include "UAcsPanel.h"
 
-#include "UNamedControls.h"
 #include "UAllLanguage.h"
 #include "UClock.h"
 #include "UFloorGrid.h"
 #include "UMessages.h"
+#include "UNamedControls.h"
 #include "UPublicObject.h"
 #include "UPublicObjectGui.h"
 

@@ -11,9 +11,9 @@
 #include "UMessages.h"
 #include "UNamedControls.h"
 #include "UPublicObject.h"
-#include "UStypeControls.h"
 #include "UResultLine.h"
 #include "UResultPanel.h"
+#include "UStypeControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -416,6 +416,7 @@ bool RegisterBlankCard()
 bool CancelCardRegistration()
 {
     const bool ok = ICWrite().USBUnRegistICCard();
-    AllLog().AddLog(LangStr(QStringLiteral("UnRegCard"), QStringLiteral("卡片注销")), QStringLiteral(" "), ok);
+    AllLog().AddLog(LangStr(QStringLiteral("UnRegCard"), QStringLiteral("卡片注销")), QStringLiteral(" "),
+                    ok);
     return ok;
 }

@@ -1,6 +1,5 @@
 #include "UFrmEditEmployee.h"
 
-#include "UNamedControls.h"
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UChinaReaders.h"
@@ -11,6 +10,7 @@
 #include "UFormPower.h"
 #include "UFrmEdit2Reader.h"
 #include "UMessages.h"
+#include "UNamedControls.h"
 #include "UPublicObjectGui.h"
 #include "UStype.h"
 #include "UStypeControls.h"

@@ -1,5 +1,6 @@
 // The predefined-permission list and dialog on a throwaway database.
 
+#include "AcsTreeHelpers.h"
 #include "ScreenFixture.h"
 #include "UAllAccess.h"
 #include "UAllControl.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using namespace acstree;
+
 constexpr quint64 Floor36 = quint64(1) << 35;
 
 class FrmAccess : public TScreenFixture {
@@ -34,29 +37,6 @@ protected:
         SetClockForTest([] { return QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12)); });
     }
 
-    static void AddController(const QString &name, const QString &serial, int address, bool elevator)
-    {
-        RICControl c;
-        c.ControlName = name;
-        c.SerialNo = serial;
-        c.Address = address;
-        c.isST = elevator;
-        ASSERT_TRUE(AllControl().AddControl(c));
-        AllControl().InitAllData();
-    }
-    static int Node(TControlAcsModel &m, const QString &name)
-    {
-        for (int n : m.AllNodes())
-            if (m.Record(n).Control.ControlName == name)
-                return n;
-        ADD_FAILURE() << "no row " << name.toStdString();
-        return TListTreeModel::NoNode;
-    }
-    // As a click on the row's check box does.
-    static void Tick(TControlAcsModel &m, const QString &name, bool on = true)
-    {
-        m.setData(m.IndexOf(Node(m, name)), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-    }
     static void Select(TListTree *tree, TControlAcsModel &m, const QStringList &names)
     {
         tree->ClearSelected();
@@ -64,24 +44,6 @@ protected:
             tree->SetFocusedNode(Node(m, name));
             tree->SelectNode(Node(m, name));
         }
-    }
-    static QStringList Ticked(TControlAcsModel &m)
-    {
-        QStringList out;
-        for (int n : m.CheckedNodes())
-            out << m.Record(n).Control.ControlName;
-        return out;
-    }
-    static QStringList Names(TControlAcsModel &m)
-    {
-        QStringList out;
-        for (int n : m.AllNodes())
-            out << m.Record(n).Control.ControlName;
-        return out;
-    }
-    static void DoubleClick(TFloorGrid *grid, int row, int col)
-    {
-        QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(row, col).center());
     }
     static std::array<quint8, 3> Slots(const RAcsData &acs)
     {

@@ -1,11 +1,12 @@
 // The card-issue dialog on a throwaway database, with the real encoder library talking to the
 // encoder simulator.
 
+#include "AcsTreeHelpers.h"
 #include "ScreenFixture.h"
 #include "UAcsPanel.h"
 #include "UAllCardWrite.h"
-#include "UClock.h"
 #include "UCOMTool.h"
+#include "UClock.h"
 #include "UFloorGrid.h"
 #include "UFrmEditEmpAcs.h"
 #include "UResultPanel.h"
@@ -26,6 +27,8 @@
 using namespace encodra::sim;
 
 namespace {
+
+using namespace acstree;
 
 constexpr quint64 Floor36 = quint64(1) << 35;
 const Serial OwnSerial = {0x21, 0x43, 0x05, 0x99}; // card number 0x054321
@@ -58,16 +61,6 @@ protected:
         Lift = AddPredefined(QStringLiteral("一号梯"), lift);
     }
 
-    static void AddController(const QString &name, const QString &serial, int address, bool elevator)
-    {
-        RICControl c;
-        c.ControlName = name;
-        c.SerialNo = serial;
-        c.Address = address;
-        c.isST = elevator;
-        ASSERT_TRUE(AllControl().AddControl(c));
-        AllControl().InitAllData();
-    }
     static int AddPredefined(const QString &name, const RAcsData &acs)
     {
         RAcsItem item;
@@ -77,7 +70,8 @@ protected:
         return item.AccessID;
     }
     // A stored person with a card number and a permission choice (-1: `own`).
-    static REmpData AddPerson(const QString &code, const QString &cardNo, int accessID, const RAcsData &own = {})
+    static REmpData AddPerson(const QString &code, const QString &cardNo, int accessID,
+                              const RAcsData &own = {})
     {
         REmpData d;
         d.Emp.EmployeeCode = code;
@@ -131,36 +125,6 @@ protected:
         Device->placeCard(SimCard::registered(serial, 4, Site));
         Device->authorise(4, Site);
     }
-    static int Node(TControlAcsModel &m, const QString &name)
-    {
-        for (int n : m.AllNodes())
-            if (m.Record(n).Control.ControlName == name)
-                return n;
-        ADD_FAILURE() << "no row " << name.toStdString();
-        return TListTreeModel::NoNode;
-    }
-    static QStringList Names(TControlAcsModel &m)
-    {
-        QStringList out;
-        for (int n : m.AllNodes())
-            out << m.Record(n).Control.ControlName;
-        return out;
-    }
-    static QStringList Ticked(TControlAcsModel &m)
-    {
-        QStringList out;
-        for (int n : m.CheckedNodes())
-            out << m.Record(n).Control.ControlName;
-        return out;
-    }
-    static void Tick(TControlAcsModel &m, const QString &name, bool on = true)
-    {
-        m.setData(m.IndexOf(Node(m, name)), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-    }
-    static void DoubleClick(TFloorGrid *grid, int row, int col)
-    {
-        QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(row, col).center());
-    }
     QStringList LogTitles()
     {
         QStringList out;
@@ -198,7 +162,8 @@ TEST_F(FrmEditEmpAcs, ForSeveralPeopleOnlyCollectsTheChoice)
     EXPECT_EQ(Dlg->Edit_Name->text(), QStringLiteral("多张卡"));
     EXPECT_TRUE(Dlg->Edit_CardNo->text().isEmpty());
     EXPECT_TRUE(Dlg->Edit_CardNo->isReadOnly());
-    for (QPushButton *b : {Dlg->Btn_ReadCardNo, Dlg->Btn_RegCard, Dlg->Btn_UnRegCard, Dlg->Btn_WriteAcs, Dlg->Btn_ReadAcs})
+    for (QPushButton *b :
+         {Dlg->Btn_ReadCardNo, Dlg->Btn_RegCard, Dlg->Btn_UnRegCard, Dlg->Btn_WriteAcs, Dlg->Btn_ReadAcs})
         EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
     EXPECT_TRUE(Dlg->Btn_Save->isVisible());
     EXPECT_EQ(Dlg->CBox_Access->currentData().toInt(), Door5);
@@ -393,7 +358,9 @@ TEST_F(FrmEditEmpAcs, WriteAsksToSaveFirstAndChecksTheCard)
     Device->clearReceivedReports();
     Dlg->Btn_WriteAcs->click();
     ASSERT_EQ(Msgs.Records.size(), 1);
-    EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Ask, QStringLiteral("数据发送变化,必须先保存,是否保存！")}));
+    EXPECT_EQ(
+        Msgs.Records[0],
+        (RRecordedMessage {RRecordedMessage::Ask, QStringLiteral("数据发送变化,必须先保存,是否保存！")}));
     EXPECT_TRUE(Device->receivedReports().empty());
     EXPECT_EQ(Stored(person.Emp.EmployeeID).Emp.AcsData.CardLevel, 2);
 
@@ -537,7 +504,8 @@ TEST_F(FrmEditEmpAcs, CardButtonsKeepTheRights)
         Msgs.Clear();
         c.Button->click();
         ASSERT_EQ(Msgs.Records.size(), 1);
-        EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("系统被锁定!")}));
+        EXPECT_EQ(Msgs.Records[0],
+                  (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("系统被锁定!")}));
         nothingHappened();
     }
     LoginUser()->SetLock(false);
@@ -548,7 +516,8 @@ TEST_F(FrmEditEmpAcs, CardButtonsKeepTheRights)
     EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("卡片注销：操作成功！"));
     Dlg->Btn_RegCard->click();
     EXPECT_EQ(Device->card()->state, CardState::Registered);
-    EXPECT_EQ(LogTitles().mid(logRows), QStringList({QStringLiteral("卡片注销"), QStringLiteral("卡片注册")}));
+    EXPECT_EQ(LogTitles().mid(logRows),
+              QStringList({QStringLiteral("卡片注销"), QStringLiteral("卡片注册")}));
 }
 
 // What the card carries against what the database says it should.
@@ -579,8 +548,10 @@ TEST_F(FrmEditEmpAcs, CardStateFollowsWritesAndPermissionChanges)
     ASSERT_TRUE(AllAccess().EditAcs(item));
     FailReport(3, [&] { Dlg->Btn_WriteAcs->click(); });
     EXPECT_EQ(AllCardWrite().State(id), TCardState::ToWrite);
-    EXPECT_EQ(Dlg->PanelResult->Text(),
-              QStringLiteral("写入权限：WriteFile()失败  操作失败！  发卡器无法写入，请检查连接  卡片未写完整，请重新写卡"));
+    EXPECT_EQ(
+        Dlg->PanelResult->Text(),
+        QStringLiteral(
+            "写入权限：WriteFile()失败  操作失败！  发卡器无法写入，请检查连接  卡片未写完整，请重新写卡"));
 }
 
 // A new holder from a blank card to a written permission card, compared byte for byte.
@@ -618,7 +589,9 @@ TEST_F(FrmEditEmpAcs, IssueRegisterWriteAndReadBack)
     EXPECT_EQ(stored.CardNo, QString::number(CardNoOf(OwnSerial)));
     EXPECT_EQ(stored.AccessID, Lift);
     EXPECT_EQ(AllCardWrite().State(person.Emp.EmployeeID), TCardState::Normal);
-    EXPECT_EQ(LogTitles().mid(logRows), QStringList({QStringLiteral("修改卡权限"), QStringLiteral("卡片注册"), QStringLiteral("写权限")}));
+    EXPECT_EQ(
+        LogTitles().mid(logRows),
+        QStringList({QStringLiteral("修改卡权限"), QStringLiteral("卡片注册"), QStringLiteral("写权限")}));
 }
 
 } // namespace
