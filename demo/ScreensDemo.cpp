@@ -148,7 +148,7 @@ REmpData DemoPerson(bool own, int cardNo)
         a.EndDate = QDateTime(QDate(2030, 6, 30), QTime(18, 0));
     }
     AllEmployee().EditEmpCardAcs(d, false);
-    return AllEmployee().GeREmpDataByID(d.Emp.EmployeeID);
+    return d;
 }
 
 } // namespace
@@ -209,7 +209,8 @@ int main(int argc, char **argv)
     if (access)
         access->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     // LUMORA_DEMO_SIZE=1024x768 checks that nothing is cut off on a small screen.
-    const QStringList size = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
+    const QStringList size
+        = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
     host.resize(size.value(0).toInt() > 0 ? size.value(0).toInt() : 1280,
                 size.value(1).toInt() > 0 ? size.value(1).toInt() : 800);
     host.move(0, 0);

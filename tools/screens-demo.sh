@@ -7,7 +7,8 @@
 #   tools/screens-demo.sh [output folder]      (default: screenshots/ in the source tree)
 #
 # BUILD names the build folder (default build/); build the target lumora-screens-demo there.
-# LUMORA_LANGUAGE=1 takes them in English; LUMORA_DEMO_SIZE=1024x768 on a small screen.
+# LUMORA_LANGUAGE=1 takes them in English; LUMORA_DEMO_SIZE=1024x768 on a small screen;
+# LUMORA_DEMO_SCREENS="empacs empacs-own" takes only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -22,7 +23,7 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
-  for screen in writer writer-noencoder control control-edit access acsitem empacs empacs-own; do
+  for screen in ${LUMORA_DEMO_SCREENS:-writer writer-noencoder control control-edit access acsitem empacs empacs-own}; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     sleep 3

@@ -204,9 +204,8 @@ void TAcsPanel::SetEditable(bool on)
     FEditable = on;
     for (QWidget *w : {static_cast<QWidget *>(CBox_Level), static_cast<QWidget *>(DateEdit_End),
                        static_cast<QWidget *>(TimeEdit_End), static_cast<QWidget *>(CheckBox_AllST),
-                       static_cast<QWidget *>(CheckBox_UseTimes)})
+                       static_cast<QWidget *>(CheckBox_UseTimes), static_cast<QWidget *>(Edit_Times)})
         w->setEnabled(on);
-    Edit_Times->setReadOnly(!on);
     FloorGrid->SetReadOnly(!on);
     Label_FloorHint->setVisible(on);
     Btn_FloorAll->setVisible(on);

@@ -58,9 +58,6 @@ TFrmEditEmpAcs::TFrmEditEmpAcs(QWidget *parent)
     head->addWidget(Label_CardNo, 0, 2);
     head->addWidget(Edit_CardNo, 0, 3);
     head->addWidget(Btn_ReadCardNo, 0, 4);
-    head->addWidget(Label_Access, 1, 0);
-    head->addWidget(CBox_Access, 1, 1, 1, 3);
-    head->addWidget(CheckBox_Own, 1, 4);
     head->setColumnStretch(1, 1);
     head->setColumnStretch(3, 1);
     outer->addLayout(head);
@@ -91,7 +88,11 @@ TFrmEditEmpAcs::TFrmEditEmpAcs(QWidget *parent)
     line->setFrameShadow(QFrame::Sunken);
     outer->addWidget(line);
 
+    // The choice heads the permission it shows, beside its level.
     Panel = new TAcsPanel(client);
+    Panel->HeadGrid->addWidget(Label_Access, 0, 0);
+    Panel->HeadGrid->addWidget(CBox_Access, 0, 1, 1, 2);
+    Panel->HeadGrid->addWidget(CheckBox_Own, 0, 3);
     outer->addWidget(Panel, 1);
     Panel->AddTabButtons(PanelBottom, ButtonRow());
 

@@ -207,7 +207,7 @@ TEST_F(FrmEditEmpAcs, OwnPermissionEditableAndPredefinedReadOnly)
     EXPECT_EQ(Dlg->Panel->CBox_Level->currentIndex(), 2);
     EXPECT_TRUE(Dlg->Panel->DateEdit_End->isEnabled());
     EXPECT_EQ(Dlg->Panel->DateEdit_End->date(), QDate(2029, 3, 4));
-    EXPECT_FALSE(Dlg->Panel->Edit_Times->isReadOnly());
+    EXPECT_TRUE(Dlg->Panel->Edit_Times->isEnabled());
     EXPECT_FALSE(Dlg->Panel->Btn_FloorAll->isHidden());
     EXPECT_TRUE(Dlg->Panel->BitBtn_SelAll->isEnabled());
     EXPECT_FALSE(Dlg->beChanged);
@@ -228,7 +228,7 @@ TEST_F(FrmEditEmpAcs, OwnPermissionEditableAndPredefinedReadOnly)
     EXPECT_FALSE(lifts().Checkable());
     EXPECT_FALSE(Dlg->Panel->CBox_Level->isEnabled());
     EXPECT_FALSE(Dlg->Panel->DateEdit_End->isEnabled());
-    EXPECT_TRUE(Dlg->Panel->Edit_Times->isReadOnly());
+    EXPECT_FALSE(Dlg->Panel->Edit_Times->isEnabled());
     EXPECT_TRUE(Dlg->Panel->Btn_FloorAll->isHidden());
     EXPECT_FALSE(Dlg->Panel->BitBtn_SelAll->isEnabled());
     // The grid shows the selected elevator's floors and ignores double-clicks.
