@@ -2,8 +2,9 @@
 // few controllers and predefined permissions, the administrator logged in, and a simulated
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
-//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem|cards
+//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards
 
+#include "UAcsPanel.h"
 #include "UAllAccess.h"
 #include "UAllCardWrite.h"
 #include "UAllControl.h"
@@ -11,6 +12,7 @@
 #include "UAllLog.h"
 #include "UAllUser.h"
 #include "UCardIssue.h"
+#include "UCOMTool.h"
 #include "UDataConn.h"
 #include "UEmployee.h"
 #include "UFloorGrid.h"
@@ -19,6 +21,7 @@
 #include "UFrmControl.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
+#include "UFrmEditEmpAcs.h"
 #include "UFrmWriter.h"
 #include "UICWrite.h"
 #include "UIniFile.h"
@@ -180,6 +183,32 @@ private:
     QLabel *FResult;
 };
 
+// A card holder with the demo card's number: a predefined permission, or (own) one of their own
+// with two doors and some floors of the second elevator.
+REmpData DemoPerson(bool own, int cardNo)
+{
+    REmpData d;
+    d.Emp.EmployeeCode = QStringLiteral("E0017");
+    d.Emp.EmployeeName = QStringLiteral("李晓明");
+    AllEmployee().AddEmployee(d);
+    d.Emp.CardNo = QString::number(cardNo);
+    d.Emp.AccessID = AllAccess().Items().isEmpty() ? 0 : AllAccess().Items()[1].AccessID;
+    if (own) {
+        d.Emp.AccessID = -1;
+        RAcsData &a = d.Emp.AcsData;
+        SetDoor(a, 1);
+        SetDoor(a, 9);
+        a.AcsSTAddr[0] = 22;
+        for (int f : {1, 2, 3, 17, 18, 36, 64})
+            SetFloor(a, 0, f);
+        a.UseTimes = true;
+        a.Times = 200;
+        a.EndDate = QDateTime(QDate(2030, 6, 30), QTime(18, 0));
+    }
+    AllEmployee().EditEmpCardAcs(d, false);
+    return d;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,11 +237,13 @@ int main(int argc, char **argv)
 
     auto &bus = EncoderSimulator::instance();
     bus.reset();
+    const Serial demoCard = {0x78, 0x56, 0x34, 0x12};
+    SimDevice *device = nullptr;
     if (which != QLatin1String("writer-noencoder")) {
-        SimDevice &device = bus.addDevice();
+        device = &bus.addDevice();
         const Key site = passwordKey("530617");
-        device.placeCard(SimCard::registered({0x78, 0x56, 0x34, 0x12}, 4, site));
-        device.authorise(4, site);
+        device->placeCard(SimCard::registered(demoCard, 4, site));
+        device->authorise(4, site);
     }
     ICWrite().FindUSBWrite();
 
@@ -242,7 +273,8 @@ int main(int argc, char **argv)
     if (cards)
         cards->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     // LUMORA_DEMO_SIZE=1024x768 checks that nothing is cut off on a small screen.
-    const QStringList size = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
+    const QStringList size
+        = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
     host.resize(size.value(0).toInt() > 0 ? size.value(0).toInt() : 1280,
                 size.value(1).toInt() > 0 ? size.value(1).toInt() : 800);
     host.move(0, 0);
@@ -273,16 +305,40 @@ int main(int argc, char **argv)
             if (!dlg)
                 return;
             dlg->move(300, 60);
-            dlg->PageControl->setCurrentWidget(dlg->TabST);
-            TControlAcsModel &st = dlg->STModel();
+            dlg->Panel->PageControl->setCurrentWidget(dlg->Panel->TabST);
+            TControlAcsModel &st = dlg->Panel->STModel();
             // The second elevator of the list: ticked, with its floors.
             if (st.TopLevelCount() > 1) {
                 const int second = st.Child(TListTreeModel::NoNode, 1);
-                dlg->VTVST->ClearSelected();
-                dlg->VTVST->SetFocusedNode(second);
-                dlg->VTVST->SelectNode(second);
+                dlg->Panel->VTVST->ClearSelected();
+                dlg->Panel->VTVST->SetFocusedNode(second);
+                dlg->Panel->VTVST->SelectNode(second);
             }
         });
+    }
+    if (which.startsWith(QLatin1String("empacs"))) {
+        const bool own = which == QLatin1String("empacs-own");
+        auto *dlg = new TFrmEditEmpAcs(&host);
+        dlg->Employee = DemoPerson(own, TCOMTool::CardNoFromSerial(demoCard.data()));
+        dlg->move(200, 20);
+        dlg->show();
+        if (own) {
+            // The elevator page with the ticked elevator's floors, and a failed read of a card
+            // that is not there.
+            dlg->Panel->PageControl->setCurrentWidget(dlg->Panel->TabST);
+            TControlAcsModel &st = dlg->Panel->STModel();
+            for (int n : st.AllNodes())
+                if (st.CheckState(n) == Qt::Checked) {
+                    dlg->Panel->VTVST->ClearSelected();
+                    dlg->Panel->VTVST->SetFocusedNode(n);
+                    dlg->Panel->VTVST->SelectNode(n);
+                }
+            if (device)
+                device->removeCard();
+            dlg->ReadCardNoClick();
+        } else {
+            dlg->WriteAcsClick();
+        }
     }
     return app.exec();
 }

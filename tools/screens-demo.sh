@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Screenshots of the card and access screens: the system-card screen (with and without an
 # encoder), the controller list and its dialog, the predefined-permission list and its
-# dialog, each from lumora-screens-demo on a throwaway database under Xvfb.
+# dialog, and the card-issue dialog with a predefined and with an own permission, each from
+# lumora-screens-demo on a throwaway database under Xvfb.
 #
 #   tools/screens-demo.sh [output folder]      (default: screenshots/ in the source tree)
 #
 # BUILD names the build folder (default build/); build the target lumora-screens-demo there.
-# LUMORA_LANGUAGE=1 takes them in English; LUMORA_DEMO_SIZE=1024x768 on a small screen.
+# LUMORA_LANGUAGE=1 takes them in English; LUMORA_DEMO_SIZE=1024x768 on a small screen;
+# LUMORA_DEMO_SCREENS="empacs empacs-own" takes only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -21,7 +23,7 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
-  for screen in writer writer-noencoder control control-edit access acsitem cards; do
+  for screen in ${LUMORA_DEMO_SCREENS:-writer writer-noencoder control control-edit access acsitem empacs empacs-own cards}; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     sleep 3

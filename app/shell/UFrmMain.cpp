@@ -77,9 +77,6 @@ void SetSessionLocked(bool locked)
         user->SetLock(locked);
 }
 
-constexpr TColor ResultOkColor = 16743805; // red 125, green 125, blue 255
-constexpr TColor ResultErrColor = 9211135; // red 255, green 140, blue 140
-
 // Image 0 of the lock glyph is the open lock, image 1 the closed one.
 QPixmap LockGlyph(bool locked, int size = 16)
 {
@@ -148,72 +145,6 @@ TFrmBMain::TFrmBMain(QWidget *parent)
 {
 }
 
-// ---- result field ---------------------------------------------------------------------
-
-TResultPanel::TResultPanel(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("PanelResult"));
-    ColorBar = new QWidget(this);
-    ColorBar->setObjectName(QStringLiteral("ColorBar"));
-    ColorBar->setAutoFillBackground(true);
-    ColorBar->hide();
-    LabelResult = new QLabel(this);
-    LabelResult->setObjectName(QStringLiteral("LabelResult"));
-    LabelResult->setAlignment(Qt::AlignCenter);
-    LabelResult->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setMinimumWidth(220);
-}
-
-QSize TResultPanel::sizeHint() const
-{
-    return QSize(qMax(220, LabelResult->sizeHint().width() + 16), LabelResult->sizeHint().height());
-}
-
-QString TResultPanel::Text() const
-{
-    return LabelResult->text();
-}
-
-void TResultPanel::Start(const QString &text, const QColor &color)
-{
-    FColor = color;
-    LabelResult->setText(text);
-    QPalette p = ColorBar->palette();
-    p.setColor(QPalette::Window, color);
-    ColorBar->setPalette(p);
-    FBarWidth = 0;
-    FFilled = false;
-    updateGeometry();
-    Place();
-}
-
-bool TResultPanel::Grow()
-{
-    FBarWidth = qMin(FBarWidth + 24, width());
-    FFilled = FBarWidth >= width();
-    Place();
-    return !FFilled;
-}
-
-void TResultPanel::Place()
-{
-    ColorBar->setGeometry(0, 0, FBarWidth, height());
-    ColorBar->setVisible(FBarWidth > 1);
-    LabelResult->setGeometry(rect());
-    LabelResult->raise();
-}
-
-void TResultPanel::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // A finished bar keeps covering the whole field when the window grows again
-    // (un-maximised, then maximised).
-    if (FFilled || FBarWidth > width())
-        FBarWidth = width();
-    Place();
-}
-
 // ---- main window ----------------------------------------------------------------------
 
 TFrmMain::TFrmMain(QWidget *parent)
@@ -274,13 +205,6 @@ TFrmMain::TFrmMain(QWidget *parent)
     connect(TimerStart, &QTimer::timeout, this, [this] {
         SoftCanColse = true;
         update();
-    });
-    TimerMsg = new QTimer(this);
-    TimerMsg->setObjectName(QStringLiteral("TimerMsg"));
-    TimerMsg->setInterval(1);
-    connect(TimerMsg, &QTimer::timeout, this, [this] {
-        if (!PanelResult->Grow())
-            TimerMsg->stop();
     });
     TimerClock = new QTimer(this);
     TimerClock->setInterval(1000);
@@ -467,6 +391,7 @@ void TFrmMain::BuildStatusBar()
     FieldStatusviewNum = field(QStringLiteral("FieldStatusviewNum"), 110);
     FieldStatusSel = field(QStringLiteral("FieldStatusSel"), 110);
     PanelResult = new TResultPanel(StatusBar);
+    TimerMsg = PanelResult->TimerMsg;
     FieldStatusVer = field(QStringLiteral("FieldStatusVer"), 100);
     StatusBar->addWidget(FieldStatusTime);
     StatusBar->addWidget(FieldStatusLogin);
@@ -680,8 +605,7 @@ void TFrmMain::Showresult(bool value, const QString &operation)
 
 void TFrmMain::ShowResultText(const QString &text, bool ok)
 {
-    PanelResult->Start(text, WinColorToQColor(ok ? ResultOkColor : ResultErrColor));
-    TimerMsg->start();
+    PanelResult->ShowResult(text, ok);
 }
 
 void TFrmMain::UpdateEncoderStatus()

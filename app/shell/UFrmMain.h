@@ -7,6 +7,7 @@
 #include "UBFrm.h"
 #include "UFrmMainScreens.h"
 #include "UIdleLock.h"
+#include "UResultPanel.h"
 
 #include <QList>
 
@@ -34,35 +35,6 @@ class TFrmBMain : public TBFrm {
 
 public:
     explicit TFrmBMain(QWidget *parent = nullptr);
-};
-
-// The operation-result field: a text over a colour bar that sweeps in from the left.
-class TResultPanel : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit TResultPanel(QWidget *parent = nullptr);
-
-    QLabel *LabelResult;
-    QWidget *ColorBar;
-
-    void Start(const QString &text, const QColor &color);
-    // One tick of the sweep: the bar grows by 24 pixels; false once it fills the panel.
-    bool Grow();
-    int BarWidth() const { return FBarWidth; }
-    QString Text() const;
-    QColor Color() const { return FColor; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void Place();
-    int FBarWidth = 0;
-    bool FFilled = false; // the sweep has reached the right edge
-    QColor FColor;
 };
 
 class TFrmMain : public TFrmBMain {
@@ -122,7 +94,7 @@ public:
     QSystemTrayIcon *TrayIcon;
 
     QTimer *TimerStart; // 1000 ms, one shot: closing allowed afterwards
-    QTimer *TimerMsg; // 1 ms: the result bar sweep
+    QTimer *TimerMsg; // the result bar's sweep (PanelResult's own timer)
     QTimer *TimerClock;
     QTimer *TimerIdle; // looks now and then whether the idle time is up
     TIdleLock IdleLock; // [RUNCONFIG] AutoLockMinutes, read when the window shows

@@ -3,12 +3,13 @@
 #include "UAllAccess.h"
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
-#include "UAllLog.h"
 #include "UCardIssue.h"
 #include "UEmployee.h"
 #include "UFormPower.h"
+#include "UFrmEditEmpAcs.h"
 #include "UFrmEditEmployee.h"
 #include "UFrmProcess.h"
+#include "UFrmWriter.h"
 #include "UICWrite.h"
 #include "UPublicFun.h"
 #include "UResultLine.h"
@@ -354,6 +355,15 @@ TFrmCards::TFrmCards(QWidget *parent)
     PopupMenu->insertActions(first, {NShowAll, NNotWritten, NToWrite, NExpired});
     PopupMenu->insertSeparator(first);
 
+    IssueDialog = [this](int count, REmpData &person) {
+        TFrmEditEmpAcs dlg(this);
+        dlg.EmpCount = count;
+        dlg.Employee = person;
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        person = dlg.Employee;
+        return true;
+    };
     PersonDialog = [this](REmpData &person) {
         TFrmEditEmployee dlg(this);
         dlg.Employee = person;
@@ -657,16 +667,12 @@ void TFrmCards::RegCardClick()
 {
     if (!FormHasPowr(QStringLiteral("RegCard")))
         return;
-    const bool ok = ICWrite().USBRegistICCard();
-    AllLog().AddLog(Lang("RegCard", "卡片注册"), QString(), ok);
-    ShowEncoderResult(ok, Btn_RegCard);
+    ShowEncoderResult(RegisterBlankCard(), Btn_RegCard);
 }
 
 void TFrmCards::UnRegCardClick()
 {
     if (!FormHasPowr(QStringLiteral("CelRegCard")))
         return;
-    const bool ok = ICWrite().USBUnRegistICCard();
-    AllLog().AddLog(Lang("UnRegCard", "卡片注销"), QString(), ok);
-    ShowEncoderResult(ok, Btn_UnRegCard);
+    ShowEncoderResult(CancelCardRegistration(), Btn_UnRegCard);
 }

@@ -372,19 +372,14 @@ void TFrmWriter::RegCardClick()
 {
     if (!FormHasPowr(QStringLiteral("RegCard")))
         return;
-    const bool ok = ICWrite().USBRegistICCard();
-    AllLog().AddLog(LangStr(QStringLiteral("RegCard"), QStringLiteral("卡片注册")), QString(), ok);
-    showResult(ok, Btn_RegCard->text());
+    showResult(RegisterBlankCard(), Btn_RegCard->text());
 }
 
 void TFrmWriter::UnRegCardClick()
 {
     if (!FormHasPowr(QStringLiteral("CelRegCard")))
         return;
-    const bool ok = ICWrite().USBUnRegistICCard();
-    AllLog().AddLog(LangStr(QStringLiteral("UnRegCard"), QStringLiteral("卡片注销")), QStringLiteral(" "),
-                    ok);
-    showResult(ok, Btn_UnRegCard->text());
+    showResult(CancelCardRegistration(), Btn_UnRegCard->text());
 }
 
 void TFrmWriter::TimeCardClick()
@@ -409,4 +404,19 @@ void TFrmWriter::ReadTimeClick()
     QDateTime at;
     if (TPublicFun::GetDateTimeX(at, year, month, day, hour, minute, second))
         Label_CardTime->setText(DateTimeText(at));
+}
+
+bool RegisterBlankCard()
+{
+    const bool ok = ICWrite().USBRegistICCard();
+    AllLog().AddLog(LangStr(QStringLiteral("RegCard"), QStringLiteral("卡片注册")), QString(), ok);
+    return ok;
+}
+
+bool CancelCardRegistration()
+{
+    const bool ok = ICWrite().USBUnRegistICCard();
+    AllLog().AddLog(LangStr(QStringLiteral("UnRegCard"), QStringLiteral("卡片注销")), QStringLiteral(" "),
+                    ok);
+    return ok;
 }

@@ -91,3 +91,8 @@ private:
     void ShowClock();
     QList<QPushButton *> CardButtons() const;
 };
+
+// Registers the blank card on the encoder, or cancels the registered one, and logs it
+// ("卡片注册", "卡片注销"); the card writer keeps the status for the result line.
+bool RegisterBlankCard();
+bool CancelCardRegistration();

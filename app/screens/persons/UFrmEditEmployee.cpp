@@ -10,6 +10,7 @@
 #include "UFormPower.h"
 #include "UFrmEdit2Reader.h"
 #include "UMessages.h"
+#include "UNamedControls.h"
 #include "UPublicObjectGui.h"
 #include "UStype.h"
 #include "UStypeControls.h"
@@ -50,14 +51,6 @@ QDateTimeEdit *MakeDate(QWidget *parent, const char *name)
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     return edit;
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 // The texts the gender codes of kinds 0 and 1 stand for.

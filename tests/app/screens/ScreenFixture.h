@@ -5,6 +5,7 @@
 
 #include "UAllCardWrite.h"
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
 #include "UAllControl.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
@@ -75,6 +76,7 @@ protected:
         FreeAllCardWrite();
         FreeAllEmployee();
         FreeAllAccess();
+        FreeAllCardWrite();
         FreeAllControl();
         FreeAllLog();
         ResetUsersForTest();

@@ -1,11 +1,13 @@
 // The predefined-permission list and dialog on a throwaway database.
 
+#include "AcsTreeHelpers.h"
 #include "ScreenFixture.h"
 #include "UAllAccess.h"
 #include "UAllControl.h"
 #include "UClock.h"
 #include "UFloorGrid.h"
 #include "UFrmAccess.h"
+#include "UAcsPanel.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
 
@@ -23,6 +25,8 @@
 
 namespace {
 
+using namespace acstree;
+
 constexpr quint64 Floor36 = quint64(1) << 35;
 
 class FrmAccess : public TScreenFixture {
@@ -33,29 +37,6 @@ protected:
         SetClockForTest([] { return QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12)); });
     }
 
-    static void AddController(const QString &name, const QString &serial, int address, bool elevator)
-    {
-        RICControl c;
-        c.ControlName = name;
-        c.SerialNo = serial;
-        c.Address = address;
-        c.isST = elevator;
-        ASSERT_TRUE(AllControl().AddControl(c));
-        AllControl().InitAllData();
-    }
-    static int Node(TControlAcsModel &m, const QString &name)
-    {
-        for (int n : m.AllNodes())
-            if (m.Record(n).Control.ControlName == name)
-                return n;
-        ADD_FAILURE() << "no row " << name.toStdString();
-        return TListTreeModel::NoNode;
-    }
-    // As a click on the row's check box does.
-    static void Tick(TControlAcsModel &m, const QString &name, bool on = true)
-    {
-        m.setData(m.IndexOf(Node(m, name)), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-    }
     static void Select(TListTree *tree, TControlAcsModel &m, const QStringList &names)
     {
         tree->ClearSelected();
@@ -63,24 +44,6 @@ protected:
             tree->SetFocusedNode(Node(m, name));
             tree->SelectNode(Node(m, name));
         }
-    }
-    static QStringList Ticked(TControlAcsModel &m)
-    {
-        QStringList out;
-        for (int n : m.CheckedNodes())
-            out << m.Record(n).Control.ControlName;
-        return out;
-    }
-    static QStringList Names(TControlAcsModel &m)
-    {
-        QStringList out;
-        for (int n : m.AllNodes())
-            out << m.Record(n).Control.ControlName;
-        return out;
-    }
-    static void DoubleClick(TFloorGrid *grid, int row, int col)
-    {
-        QTest::mouseDClick(grid, Qt::LeftButton, Qt::NoModifier, grid->CellRect(row, col).center());
     }
     static std::array<quint8, 3> Slots(const RAcsData &acs)
     {
@@ -92,7 +55,7 @@ protected:
         AddController(QStringLiteral("E1"), QStringLiteral("S1"), 11, true);
         AddController(QStringLiteral("E2"), QStringLiteral("S2"), 12, true);
         dlg.show();
-        dlg.PageControl->setCurrentWidget(dlg.TabST);
+        dlg.Panel->PageControl->setCurrentWidget(dlg.Panel->TabST);
     }
 };
 
@@ -113,28 +76,28 @@ TEST_F(FrmAccess, ANewPermissionStartsEmpty)
     dlg.AccessData = edited;
     dlg.show();
     ASSERT_EQ(dlg.Edit_Name->text(), QStringLiteral("夜班"));
-    ASSERT_TRUE(dlg.CheckBox_AllST->isChecked());
+    ASSERT_TRUE(dlg.Panel->CheckBox_AllST->isChecked());
     dlg.hide();
 
     dlg.AccessData = RAcsItem {};
     dlg.show();
     EXPECT_TRUE(dlg.Edit_Name->text().isEmpty());
-    EXPECT_FALSE(dlg.CheckBox_AllST->isChecked());
-    EXPECT_FALSE(dlg.CheckBox_UseTimes->isChecked());
+    EXPECT_FALSE(dlg.Panel->CheckBox_AllST->isChecked());
+    EXPECT_FALSE(dlg.Panel->CheckBox_UseTimes->isChecked());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("权限明细"));
-    EXPECT_EQ(dlg.DateEdit_End->date(), QDate(2034, 2, 28));
-    EXPECT_EQ(dlg.TimeEdit_End->time(), QTime(0, 0, 0));
-    EXPECT_EQ(dlg.Edit_Times->text(), QStringLiteral("0"));
-    EXPECT_EQ(dlg.CBox_Level->currentIndex(), 0);
-    EXPECT_EQ(dlg.CBox_Level->count(), 3);
-    EXPECT_EQ(dlg.CBox_Level->itemText(2), QStringLiteral("无有效期"));
-    EXPECT_EQ(Names(dlg.DoorModel()), QStringList({QStringLiteral("大门")}));
-    EXPECT_EQ(Names(dlg.STModel()), QStringList({QStringLiteral("一号梯")}));
-    EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
-    EXPECT_TRUE(Ticked(dlg.STModel()).isEmpty());
-    EXPECT_TRUE(dlg.DoorModel().Checkable());
-    EXPECT_FALSE(dlg.FloorGrid->isEnabled());
-    EXPECT_FALSE(dlg.Btn_FloorAll->isEnabled());
+    EXPECT_EQ(dlg.Panel->DateEdit_End->date(), QDate(2034, 2, 28));
+    EXPECT_EQ(dlg.Panel->TimeEdit_End->time(), QTime(0, 0, 0));
+    EXPECT_EQ(dlg.Panel->Edit_Times->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.Panel->CBox_Level->currentIndex(), 0);
+    EXPECT_EQ(dlg.Panel->CBox_Level->count(), 3);
+    EXPECT_EQ(dlg.Panel->CBox_Level->itemText(2), QStringLiteral("无有效期"));
+    EXPECT_EQ(Names(dlg.Panel->DoorModel()), QStringList({QStringLiteral("大门")}));
+    EXPECT_EQ(Names(dlg.Panel->STModel()), QStringList({QStringLiteral("一号梯")}));
+    EXPECT_TRUE(Ticked(dlg.Panel->DoorModel()).isEmpty());
+    EXPECT_TRUE(Ticked(dlg.Panel->STModel()).isEmpty());
+    EXPECT_TRUE(dlg.Panel->DoorModel().Checkable());
+    EXPECT_FALSE(dlg.Panel->FloorGrid->isEnabled());
+    EXPECT_FALSE(dlg.Panel->Btn_FloorAll->isEnabled());
     EXPECT_EQ(dlg.AccessData.AcsData.AcsSTAddr, TChar8 {});
 }
 
@@ -145,31 +108,31 @@ TEST_F(FrmAccess, DoorsWithOneAddressTickTogether)
     AddController(QStringLiteral("门丙"), QStringLiteral("D3"), 5, false);
     TFrmEditAcsItem dlg;
     dlg.show();
-    Tick(dlg.DoorModel(), QStringLiteral("门丙"));
-    EXPECT_EQ(Ticked(dlg.DoorModel()), QStringList({QStringLiteral("门甲"), QStringLiteral("门丙")}));
-    EXPECT_EQ(dlg.VTVDoor->FocusedNode(), Node(dlg.DoorModel(), QStringLiteral("门丙")));
-    EXPECT_EQ(dlg.VTVDoor->SelectedNodes(), QList<int>({Node(dlg.DoorModel(), QStringLiteral("门丙"))}));
-    Tick(dlg.DoorModel(), QStringLiteral("门甲"), false);
-    EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
+    Tick(dlg.Panel->DoorModel(), QStringLiteral("门丙"));
+    EXPECT_EQ(Ticked(dlg.Panel->DoorModel()), QStringList({QStringLiteral("门甲"), QStringLiteral("门丙")}));
+    EXPECT_EQ(dlg.Panel->VTVDoor->FocusedNode(), Node(dlg.Panel->DoorModel(), QStringLiteral("门丙")));
+    EXPECT_EQ(dlg.Panel->VTVDoor->SelectedNodes(), QList<int>({Node(dlg.Panel->DoorModel(), QStringLiteral("门丙"))}));
+    Tick(dlg.Panel->DoorModel(), QStringLiteral("门甲"), false);
+    EXPECT_TRUE(Ticked(dlg.Panel->DoorModel()).isEmpty());
 
     // A click on the check box itself, as the operator does it.
-    const QModelIndex idx = dlg.DoorModel().IndexOf(Node(dlg.DoorModel(), QStringLiteral("门甲")));
+    const QModelIndex idx = dlg.Panel->DoorModel().IndexOf(Node(dlg.Panel->DoorModel(), QStringLiteral("门甲")));
     QStyleOptionViewItem opt;
-    opt.initFrom(dlg.VTVDoor);
-    opt.rect = dlg.VTVDoor->visualRect(idx);
+    opt.initFrom(dlg.Panel->VTVDoor);
+    opt.rect = dlg.Panel->VTVDoor->visualRect(idx);
     opt.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect box
-        = dlg.VTVDoor->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, dlg.VTVDoor);
-    QTest::mouseClick(dlg.VTVDoor->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-    EXPECT_EQ(Ticked(dlg.DoorModel()), QStringList({QStringLiteral("门甲"), QStringLiteral("门丙")}));
-    EXPECT_EQ(dlg.VTVDoor->SelectedNodes(), QList<int>({Node(dlg.DoorModel(), QStringLiteral("门甲"))}));
+        = dlg.Panel->VTVDoor->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, dlg.Panel->VTVDoor);
+    QTest::mouseClick(dlg.Panel->VTVDoor->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_EQ(Ticked(dlg.Panel->DoorModel()), QStringList({QStringLiteral("门甲"), QStringLiteral("门丙")}));
+    EXPECT_EQ(dlg.Panel->VTVDoor->SelectedNodes(), QList<int>({Node(dlg.Panel->DoorModel(), QStringLiteral("门甲"))}));
 
     // The bottom buttons tick the rows of the tab in front.
-    dlg.PageControl->setCurrentWidget(dlg.TabDoor);
-    dlg.BitBtn_SelAll->click();
-    EXPECT_EQ(Ticked(dlg.DoorModel()).size(), 3);
-    dlg.BitBtn_SelNone->click();
-    EXPECT_TRUE(Ticked(dlg.DoorModel()).isEmpty());
+    dlg.Panel->PageControl->setCurrentWidget(dlg.Panel->TabDoor);
+    dlg.Panel->BitBtn_SelAll->click();
+    EXPECT_EQ(Ticked(dlg.Panel->DoorModel()).size(), 3);
+    dlg.Panel->BitBtn_SelNone->click();
+    EXPECT_TRUE(Ticked(dlg.Panel->DoorModel()).isEmpty());
 }
 
 // Slots are rebuilt in list order at every tick, and floors follow their elevators.
@@ -177,35 +140,35 @@ TEST_F(FrmAccess, ElevatorSlotsAndFloors)
 {
     TFrmEditAcsItem dlg;
     ShowWithTwoElevators(dlg);
-    TControlAcsModel &st = dlg.STModel();
+    TControlAcsModel &st = dlg.Panel->STModel();
     const RAcsData &acs = dlg.AccessData.AcsData;
 
     Tick(st, QStringLiteral("E2"));
     EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {12, 0, 0}));
-    EXPECT_TRUE(dlg.FloorGrid->isEnabled()); // E2 became the one selected row
-    DoubleClick(dlg.FloorGrid, 2, 3);
+    EXPECT_TRUE(dlg.Panel->FloorGrid->isEnabled()); // E2 became the one selected row
+    DoubleClick(dlg.Panel->FloorGrid, 2, 3);
     EXPECT_EQ(acs.AcsSTLevel[0], Floor36);
 
     Tick(st, QStringLiteral("E1"));
     EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
     EXPECT_EQ(acs.AcsSTLevel[0], 0u);
     EXPECT_EQ(acs.AcsSTLevel[1], Floor36); // moved with E2
-    EXPECT_EQ(dlg.FloorGrid->Mask(), 0u); // E1 shown now
-    dlg.Btn_FloorAll->click();
+    EXPECT_EQ(dlg.Panel->FloorGrid->Mask(), 0u); // E1 shown now
+    dlg.Panel->Btn_FloorAll->click();
     EXPECT_EQ(acs.AcsSTLevel[0], ~quint64(0));
 
-    Select(dlg.VTVST, st, {QStringLiteral("E2")});
-    EXPECT_TRUE(dlg.FloorGrid->isEnabled());
-    EXPECT_TRUE(dlg.FloorGrid->FloorGranted(36));
+    Select(dlg.Panel->VTVST, st, {QStringLiteral("E2")});
+    EXPECT_TRUE(dlg.Panel->FloorGrid->isEnabled());
+    EXPECT_TRUE(dlg.Panel->FloorGrid->FloorGranted(36));
 
     // Two elevators selected, or an unticked one: the grid is off and empty.
-    Select(dlg.VTVST, st, {QStringLiteral("E1"), QStringLiteral("E2")});
-    EXPECT_FALSE(dlg.FloorGrid->isEnabled());
-    EXPECT_FALSE(dlg.Btn_FloorNone->isEnabled());
-    EXPECT_EQ(dlg.FloorGrid->Mask(), 0u);
+    Select(dlg.Panel->VTVST, st, {QStringLiteral("E1"), QStringLiteral("E2")});
+    EXPECT_FALSE(dlg.Panel->FloorGrid->isEnabled());
+    EXPECT_FALSE(dlg.Panel->Btn_FloorNone->isEnabled());
+    EXPECT_EQ(dlg.Panel->FloorGrid->Mask(), 0u);
 
     Tick(st, QStringLiteral("E1"), false);
-    EXPECT_FALSE(dlg.FloorGrid->isEnabled());
+    EXPECT_FALSE(dlg.Panel->FloorGrid->isEnabled());
     EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {12, 0, 0}));
     EXPECT_EQ(acs.AcsSTLevel[0], Floor36);
     EXPECT_EQ(acs.AcsSTLevel[1], 0u);
@@ -216,10 +179,10 @@ TEST_F(FrmAccess, ElevatorSlotsAndFloors)
     EXPECT_EQ(acs.AcsSTLevel[0], ~quint64(0));
     EXPECT_EQ(acs.AcsSTLevel[1], Floor36);
 
-    dlg.PageControl->setCurrentWidget(dlg.TabST);
-    dlg.BitBtn_SelNone->click();
+    dlg.Panel->PageControl->setCurrentWidget(dlg.Panel->TabST);
+    dlg.Panel->BitBtn_SelNone->click();
     EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {0, 0, 0}));
-    dlg.BitBtn_SelAll->click();
+    dlg.Panel->BitBtn_SelAll->click();
     EXPECT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
     EXPECT_EQ(acs.AcsSTLevel[1], Floor36);
 }
@@ -230,24 +193,24 @@ TEST_F(FrmAccess, FloorGridEditsTheElevatorItShows)
 {
     TFrmEditAcsItem dlg;
     ShowWithTwoElevators(dlg);
-    TControlAcsModel &st = dlg.STModel();
+    TControlAcsModel &st = dlg.Panel->STModel();
     const RAcsData &acs = dlg.AccessData.AcsData;
     Tick(st, QStringLiteral("E1"));
     Tick(st, QStringLiteral("E2"));
     ASSERT_EQ(Slots(acs), (std::array<quint8, 3> {11, 12, 0}));
 
-    Select(dlg.VTVST, st, {QStringLiteral("E1")});
-    dlg.VTVST->SetFocusedNode(Node(st, QStringLiteral("E2")));
-    ASSERT_EQ(dlg.VTVST->SelectedNodes(), QList<int>({Node(st, QStringLiteral("E1"))}));
-    ASSERT_TRUE(dlg.FloorGrid->isEnabled());
+    Select(dlg.Panel->VTVST, st, {QStringLiteral("E1")});
+    dlg.Panel->VTVST->SetFocusedNode(Node(st, QStringLiteral("E2")));
+    ASSERT_EQ(dlg.Panel->VTVST->SelectedNodes(), QList<int>({Node(st, QStringLiteral("E1"))}));
+    ASSERT_TRUE(dlg.Panel->FloorGrid->isEnabled());
 
-    DoubleClick(dlg.FloorGrid, 2, 3);
+    DoubleClick(dlg.Panel->FloorGrid, 2, 3);
     EXPECT_EQ(acs.AcsSTLevel[0], Floor36);
     EXPECT_EQ(acs.AcsSTLevel[1], 0u);
-    dlg.Btn_FloorAll->click();
+    dlg.Panel->Btn_FloorAll->click();
     EXPECT_EQ(acs.AcsSTLevel[0], ~quint64(0));
     EXPECT_EQ(acs.AcsSTLevel[1], 0u);
-    dlg.Btn_FloorNone->click();
+    dlg.Panel->Btn_FloorNone->click();
     EXPECT_EQ(acs.AcsSTLevel[0], 0u);
     EXPECT_EQ(acs.AcsSTLevel[1], 0u);
 }
@@ -281,7 +244,7 @@ TEST_F(FrmAccess, OkChecksNameAndCount)
 
     Msgs.Clear();
     dlg.Edit_Name->setText(QStringLiteral("临时"));
-    dlg.Edit_Times->setText(QStringLiteral("abc"));
+    dlg.Panel->Edit_Times->setText(QStringLiteral("abc"));
     dlg.BitBtn_OK->click();
     ASSERT_EQ(Msgs.Records.size(), 1);
     EXPECT_EQ(Msgs.Records[0],
@@ -291,7 +254,7 @@ TEST_F(FrmAccess, OkChecksNameAndCount)
     const int before = AllAccess().Items().size();
 
     Msgs.Clear();
-    dlg.Edit_Times->clear();
+    dlg.Panel->Edit_Times->clear();
     dlg.BitBtn_OK->click();
     EXPECT_TRUE(Msgs.Records.isEmpty());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -313,7 +276,7 @@ TEST_F(FrmAccess, OkChecksTheEndDateFitsTheCard)
     const int before = AllAccess().Items().size();
     for (const QDate date : {QDate(2100, 1, 1), QDate(1999, 12, 31)}) {
         Msgs.Clear();
-        dlg.DateEdit_End->setDate(date);
+        dlg.Panel->DateEdit_End->setDate(date);
         dlg.BitBtn_OK->click();
         ASSERT_EQ(Msgs.Records.size(), 1) << date.toString().toStdString();
         EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error,
@@ -328,8 +291,8 @@ TEST_F(FrmAccess, OkChecksTheEndDateFitsTheCard)
     qputenv("TZ", "Europe/Berlin");
     tzset();
     Msgs.Clear();
-    dlg.DateEdit_End->setDate(QDate(2031, 3, 30));
-    dlg.TimeEdit_End->setTime(QTime(2, 30));
+    dlg.Panel->DateEdit_End->setDate(QDate(2031, 3, 30));
+    dlg.Panel->TimeEdit_End->setTime(QTime(2, 30));
     dlg.BitBtn_OK->click();
     EXPECT_TRUE(Msgs.Records.isEmpty());
     AllAccess().InitAllData();
@@ -383,19 +346,19 @@ TEST_F(FrmAccess, EndToEnd)
         auto *dlg = qobject_cast<TFrmEditAcsItem *>(w);
         ASSERT_NE(dlg, nullptr);
         dlg->Edit_Name->setText(QStringLiteral("访客"));
-        dlg->CBox_Level->setCurrentIndex(1);
-        dlg->DateEdit_End->setDate(QDate(2030, 6, 30));
-        dlg->TimeEdit_End->setTime(QTime(18, 30, 0));
-        dlg->CheckBox_UseTimes->setChecked(true);
-        dlg->Edit_Times->setText(QStringLiteral("300"));
-        Tick(dlg->DoorModel(), QStringLiteral("北门"));
-        Tick(dlg->DoorModel(), QStringLiteral("车库门"));
-        dlg->PageControl->setCurrentWidget(dlg->TabST);
-        Tick(dlg->STModel(), QStringLiteral("二号梯"));
-        DoubleClick(dlg->FloorGrid, 2, 3);
-        Tick(dlg->STModel(), QStringLiteral("一号梯"));
-        DoubleClick(dlg->FloorGrid, 0, 0);
-        DoubleClick(dlg->FloorGrid, 0, 1);
+        dlg->Panel->CBox_Level->setCurrentIndex(1);
+        dlg->Panel->DateEdit_End->setDate(QDate(2030, 6, 30));
+        dlg->Panel->TimeEdit_End->setTime(QTime(18, 30, 0));
+        dlg->Panel->CheckBox_UseTimes->setChecked(true);
+        dlg->Panel->Edit_Times->setText(QStringLiteral("300"));
+        Tick(dlg->Panel->DoorModel(), QStringLiteral("北门"));
+        Tick(dlg->Panel->DoorModel(), QStringLiteral("车库门"));
+        dlg->Panel->PageControl->setCurrentWidget(dlg->Panel->TabST);
+        Tick(dlg->Panel->STModel(), QStringLiteral("二号梯"));
+        DoubleClick(dlg->Panel->FloorGrid, 2, 3);
+        Tick(dlg->Panel->STModel(), QStringLiteral("一号梯"));
+        DoubleClick(dlg->Panel->FloorGrid, 0, 0);
+        DoubleClick(dlg->Panel->FloorGrid, 0, 1);
         dlg->BitBtn_OK->click();
     });
     frm.AddInfo();

@@ -11,6 +11,7 @@
 #include "UBFrmManager.h"
 #include "UFormLangGui.h"
 #include "UFrmEditAcsItem.h"
+#include "UFrmEditEmpAcs.h"
 #include "UFrmDataLink.h"
 #include "UFrmEdit2Reader.h"
 #include "UFrmEditControl.h"
@@ -105,6 +106,7 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         std::vector<std::unique_ptr<TBBFrm>> dialogs;
         dialogs.emplace_back(new TFrmEditControl);
         dialogs.emplace_back(new TFrmEditAcsItem);
+        dialogs.emplace_back(new TFrmEditEmpAcs);
         dialogs.emplace_back(new TFrmEditUser);
         dialogs.emplace_back(new TFrmEditPassword);
         dialogs.emplace_back(new TFrmEditHeadData(RHeadData {}));
