@@ -721,5 +721,10 @@ TDataSystem &DataSystem()
 
 void ResetDataSystemForTest()
 {
+    FreeDataSystem();
+}
+
+void FreeDataSystem()
+{
     Instance().reset();
 }
