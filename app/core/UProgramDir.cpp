@@ -90,6 +90,11 @@ QString InstalledShareDir()
     return ShareDirOf(ProgramDir());
 }
 
+bool IsInstalledProgram()
+{
+    return QFileInfo(InstalledShareDir()).isDir();
+}
+
 QString ProgramResource(const QString &relative)
 {
     const QString beside = ProgramDir() + relative;

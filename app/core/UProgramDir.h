@@ -14,6 +14,9 @@ QString ProgramDir();
 // Folder of the installed read-only resources, <program folder>/../share/lumora/.
 QString InstalledShareDir();
 
+// True for a program laid out as installed: its folder beside <prefix>/share/lumora.
+bool IsInstalledProgram();
+
 // A read-only resource shipped with the program (language files, ChinaReader/...): the file
 // beside the program when it is there, else the one in the installed share folder.
 QString ProgramResource(const QString &relative);

@@ -162,8 +162,10 @@ bool TBCardDll::LoadLibraryFile()
     const QString file = ProgramResource(LibraryFile());
     if (QFile::exists(file))
         return Moudlegm.Load(file);
+    // A build or a copied program has its libraries beside it; only an installed one looks
+    // in the system's library path.
     const QString system = SystemLibrary();
-    return !system.isEmpty() && Moudlegm.Load(system);
+    return !system.isEmpty() && IsInstalledProgram() && Moudlegm.Load(system);
 }
 
 // --- TCardDll (kind 0) ---------------------------------------------------------------------

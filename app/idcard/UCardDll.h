@@ -73,8 +73,8 @@ public:
     TReadState LastState() const { return FState; }
     // The library file, relative to the program folder (or the installed share folder).
     virtual QString LibraryFile() const { return QString(); }
-    // The library's name in the system's library path, tried when neither folder has the
-    // file (a library installed by its own package); empty: none.
+    // The library's name in the system's library path, tried by an installed program when
+    // neither folder has the file (a library installed by its package); empty: none.
     virtual QString SystemLibrary() const { return QString(); }
     const TReaderLibrary &Library() const { return Moudlegm; }
 
