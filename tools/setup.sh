@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   xvfb xauth imagemagick fonts-wqy-microhei
+  dpkg-dev fakeroot lintian desktop-file-utils appstream file
 )
 
 missing=()

@@ -29,7 +29,7 @@ const QString SStype = QStringLiteral("Stype");
 
 QString ConfigFolder()
 {
-    return ProgramDir() + QStringLiteral("icConfig/");
+    return DataDir() + QStringLiteral("icConfig/");
 }
 
 QPalette::ColorRole SystemRole(int index)

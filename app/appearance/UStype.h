@@ -151,5 +151,5 @@ private:
 };
 
 TAllStype &AllStype();
-// Forgets the instance so the next AllStype() reads from ProgramDir() again.
+// Forgets the instance so the next AllStype() reads from DataDir() again.
 void ResetStypeForTest();

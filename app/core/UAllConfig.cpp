@@ -82,7 +82,7 @@ TResult<qint64> CardValue(const QString &text)
 } // namespace
 
 TConfig::TConfig()
-    : FINIFile(ProgramDir() + QStringLiteral("Config.ini"))
+    : FINIFile(DataDir() + QStringLiteral("Config.ini"))
     , FExePath(ProgramDir())
 {
     // The file holds the master-card password and the automatic login: its owner's alone,
@@ -141,7 +141,7 @@ TConfig::TConfig()
     FEmpPhotoDir.FileNameType
         = std::uint8_t(ini.ReadInteger(SEmpPhotoDir, QStringLiteral("FileNameType"), 1));
     FEmpPhotoDir.FileDir
-        = ini.ReadString(SEmpPhotoDir, QStringLiteral("FileDir"), FExePath + QStringLiteral("Photo/"));
+        = ini.ReadString(SEmpPhotoDir, QStringLiteral("FileDir"), DataDir() + QStringLiteral("Photo/"));
 }
 
 TStatus TConfig::SetRunConfig(const RRunConfig &value)

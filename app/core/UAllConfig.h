@@ -60,7 +60,7 @@ struct REmpPhotoDir {
 
 class TConfig {
 public:
-    TConfig(); // reads <program folder>Config.ini; a missing file gives every default
+    TConfig(); // reads <data folder>Config.ini; a missing file gives every default
 
     const QString &ExePath() const { return FExePath; }
     int ICSector() const { return FICSector; }
@@ -132,5 +132,5 @@ private:
 
 TConfig &Config();
 
-// Drops the instance so the next Config() reads Config.ini from ProgramDir() again.
+// Drops the instance so the next Config() reads Config.ini from DataDir() again.
 void ResetConfigForTest();

@@ -20,7 +20,7 @@ const QString LangConfigFile = QStringLiteral("icLanguage/LanguageConfig.ini");
 } // namespace
 
 TLangType::TLangType()
-    : FIniFile(ProgramDir() + LangConfigFile)
+    : FIniFile(DataDir() + LangConfigFile)
 {
     refresh();
 }
@@ -54,7 +54,7 @@ QLocale TLangType::CurrentLocale() const
 
 QString TLangType::LanguagePath() const
 {
-    return ProgramDir() + QStringLiteral("icLanguage/Language") + QString::number(FDefaultLang);
+    return DataDir() + QStringLiteral("icLanguage/Language") + QString::number(FDefaultLang);
 }
 
 TStatus TLangType::SetDefaultLang(int value)
@@ -260,7 +260,7 @@ void SeedLanguageFiles()
     QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString from = it.next();
-        const QString to = ProgramDir() + QStringLiteral("icLanguage") + from.mid(shipped.size());
+        const QString to = DataDir() + QStringLiteral("icLanguage") + from.mid(shipped.size());
         if (QFileInfo::exists(to))
             continue;
         QDir().mkpath(QFileInfo(to).absolutePath());

@@ -119,7 +119,7 @@ TStatus SetLanguage(int index);
 // False when Qt has no translation for a language that needs one.
 bool ApplyLanguageLocale();
 
-// A program folder without language files gets the shipped ones (Chinese and English);
+// A data folder without language files gets the shipped ones (Chinese and English);
 // files already there are kept as they are.
 void SeedLanguageFiles();
 
@@ -134,5 +134,5 @@ QString PhotoFileNameText(int i); // StrPhotoForm0..4
 QString CardTypeText(int i); // Cardtype0..2
 QString WeekText(int day); // Week1..7, Monday first
 
-// Forgets the language list and both files, so they are read again from ProgramDir().
+// Forgets the language list and both files, so they are read again from DataDir().
 void ResetLanguagesForTest();

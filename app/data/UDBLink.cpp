@@ -214,7 +214,7 @@ TDBLink &GetDBLink()
 {
     auto &instance = Instance();
     if (!instance)
-        instance = std::make_unique<TDBLink>(ProgramDir());
+        instance = std::make_unique<TDBLink>(DataDir());
     return *instance;
 }
 

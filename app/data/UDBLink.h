@@ -16,7 +16,7 @@ enum : int {
 
 struct RDBConfig {
     int DBType = DBTYPE_LOCAL;
-    QString AccessFile = QStringLiteral("OrvoData.db"); // absolute path, or relative to the program folder
+    QString AccessFile = QStringLiteral("OrvoData.db"); // absolute path, or relative to the data folder
     QString SQLUserCode = QStringLiteral("sa");
     QString SQLPassword; // never logged nor shown
     QString SQLServerName = QStringLiteral("LocalHost"); // host, optionally ",port" or ":port"
@@ -26,7 +26,7 @@ struct RDBConfig {
 
 class TDBLink {
 public:
-    // dataPath: the program folder with a trailing '/'.
+    // dataPath: the data folder with a trailing '/'.
     explicit TDBLink(const QString &dataPath);
 
     // Writes the seven record keys (never the provider keys), owner-only; false when the
@@ -73,7 +73,7 @@ private:
     QString PGProvider;
 };
 
-// The process-wide configuration, read from ProgramDir() on first use.
+// The process-wide configuration, read from DataDir() on first use.
 TDBLink &GetDBLink();
 // Forgets it, so that the next GetDBLink() reads DataConfig.ini again (tests).
 void ResetDBLinkForTest();

@@ -794,5 +794,10 @@ TDataSystem &DataSystem()
 
 void ResetDataSystemForTest()
 {
+    FreeDataSystem();
+}
+
+void FreeDataSystem()
+{
     Instance().reset();
 }

@@ -177,3 +177,6 @@ void SplitServer(const QString &server, QString &host, int &port);
 TDataSystem &DataSystem();
 // Closes and forgets the shared module (tests; also after the configuration changed).
 void ResetDataSystemForTest();
+// Closes and frees the shared module at the end of the program, while Qt's database
+// objects still exist (freed by the process's exit they are already gone).
+void FreeDataSystem();

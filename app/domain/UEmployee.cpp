@@ -304,14 +304,14 @@ bool MakeOwnerOnlyPath(const QString &path)
     return ::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) == 0 || errno == EEXIST;
 }
 
-// The folder of photo files: FileDir, relative to the program folder unless absolute; the
-// program folder's Photo when none is configured.
+// The folder of photo files: FileDir, relative to the data folder unless absolute; the
+// data folder's Photo when none is configured.
 QString PhotoDir()
 {
     const QString configured = Config().EmpPhotoDir().FileDir;
     if (configured.trimmed().isEmpty())
-        return ProgramDir() + QStringLiteral("Photo");
-    return QDir::cleanPath(QDir(ProgramDir()).absoluteFilePath(configured));
+        return DataDir() + QStringLiteral("Photo");
+    return QDir::cleanPath(QDir(DataDir()).absoluteFilePath(configured));
 }
 
 // A value as one file-name component: '%', '/', '\\' and control characters, and a leading

@@ -8,6 +8,7 @@
 #include "UFrmEditHead.h"
 #include "UListTree.h"
 #include "UMessages.h"
+#include "UProgramDir.h"
 #include "UPublicObjectGui.h"
 #include "UStype.h"
 #include "UStypeControls.h"
@@ -263,7 +264,7 @@ void TBFrmManager::PrintVTV(int tag)
         return;
     QString name;
     if (tag != ekPrinter) {
-        name = FileDialogs().SaveFileName(this, QString(), Config().ExePath(), ExportFilter(tag),
+        name = FileDialogs().SaveFileName(this, QString(), DataDir(), ExportFilter(tag),
                                           ExportDefaultExt(tag));
         if (name.isEmpty())
             return;

@@ -444,7 +444,7 @@ int TMyImage::AddPngList(const QString &fileName, TImageList &list) const
 {
     QString path = fileName;
     if (!QFileInfo::exists(path))
-        path = ProgramDir() + QStringLiteral("icConfig/stype/stype0/") + QFileInfo(fileName).fileName();
+        path = DataDir() + QStringLiteral("icConfig/stype/stype0/") + QFileInfo(fileName).fileName();
     QImage img(path);
     if (img.isNull())
         return -1;

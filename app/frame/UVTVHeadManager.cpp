@@ -20,7 +20,7 @@ QString VisibleSection(const TListTree &VTV)
 
 QString TablePath(const QString &className)
 {
-    const QString folder = ProgramDir() + QStringLiteral("icConfig/Table/");
+    const QString folder = DataDir() + QStringLiteral("icConfig/Table/");
     QDir().mkpath(folder);
     return folder + QStringLiteral("IC") + className + QStringLiteral(".ini");
 }

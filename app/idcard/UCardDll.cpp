@@ -120,7 +120,7 @@ QString TBCardDll::NationName(const QString &code)
 {
     if (code.isEmpty())
         return QString();
-    const TIniFile ini(ProgramDir() + QStringLiteral("ChinaReader/ICINIT.INI"));
+    const TIniFile ini(ProgramResource(QStringLiteral("ChinaReader/ICINIT.INI")));
     return ini.ReadString(QStringLiteral("PEOPLE"), code, QString()).left(NationNameMax).trimmed();
 }
 
@@ -159,8 +159,13 @@ bool TBCardDll::BeginRead()
 
 bool TBCardDll::LoadLibraryFile()
 {
-    const QString file = ProgramDir() + LibraryFile();
-    return QFile::exists(file) && Moudlegm.Load(file);
+    const QString file = ProgramResource(LibraryFile());
+    if (QFile::exists(file))
+        return Moudlegm.Load(file);
+    // A build or a copied program has its libraries beside it; only an installed one looks
+    // in the system's library path.
+    const QString system = SystemLibrary();
+    return !system.isEmpty() && IsInstalledProgram() && Moudlegm.Load(system);
 }
 
 // --- TCardDll (kind 0) ---------------------------------------------------------------------

@@ -71,8 +71,11 @@ public:
 
     bool DllOK() const { return FDllOK; }
     TReadState LastState() const { return FState; }
-    // The library file, relative to the program folder.
+    // The library file, relative to the program folder (or the installed share folder).
     virtual QString LibraryFile() const { return QString(); }
+    // The library's name in the system's library path, tried by an installed program when
+    // neither folder has the file (a library installed by its package); empty: none.
+    virtual QString SystemLibrary() const { return QString(); }
     const TReaderLibrary &Library() const { return Moudlegm; }
 
     // The three reader kinds by name, item data the kind; the first selected.
@@ -97,7 +100,7 @@ protected:
     // Loads the maker's library and resolves its entry points (the base has none).
     virtual bool LoadDll() { return false; }
     virtual bool OpenPort(int) { return true; }
-    // Loads LibraryFile() from the program folder; derived LoadDll() resolve after it.
+    // Loads LibraryFile(), else SystemLibrary(); derived LoadDll() resolve after it.
     bool LoadLibraryFile();
     qint64 NowMs() const;
     void WaitMs(int ms) const;

@@ -24,6 +24,11 @@ QImage Decode(const QByteArray &bytes, const char *format)
 
 } // namespace
 
+QString TVantidOcx::SystemLibrary() const
+{
+    return QStringLiteral(VANTID_SONAME);
+}
+
 TVantidOcx::TVantidOcx()
 {
     FDllOK = LoadDll();

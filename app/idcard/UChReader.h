@@ -1,7 +1,7 @@
 #pragma once
 // Kind 2: the reader served by our own identity-card library, libVantid.so in the program
-// folder. TVantidOcx wraps the library's exports (ReadCard and the card's text properties,
-// GBK converted); TChReader turns them into the card record and the photo.
+// folder or the installed library. TVantidOcx wraps the library's exports (ReadCard and the
+// card's text properties, GBK converted); TChReader turns them into the card record and the photo.
 
 #include "UCardDll.h"
 
@@ -14,6 +14,7 @@ public:
     TVantidOcx(); // loads the library
 
     QString LibraryFile() const override { return QStringLiteral("libVantid.so"); }
+    QString SystemLibrary() const override;
 
     // Opens the reader, reads the card and closes it: 0 when a card was read. The state
     // tells a missing reader from a missing card.

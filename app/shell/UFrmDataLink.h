@@ -83,7 +83,7 @@ private:
     bool FPasswordFromConfig = false;
 };
 
-// The local file a configuration names: relative names are in the program folder.
+// The local file a configuration names: relative names are in the data folder.
 QString LocalDatabasePath(const QString &accessFile);
 // True when the configuration uses the local file and that file is not there.
 bool LocalDatabaseMissing(const RDBConfig &config);

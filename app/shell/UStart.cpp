@@ -17,7 +17,10 @@
 #include "UFrmProcess.h"
 #include "UFrmStart.h"
 #include "UMDDataCard.h"
+#include "ULocalDatabase.h"
 #include "UMDDataDiv.h"
+#include "UMessages.h"
+#include "UProgramDir.h"
 #include "UStype.h"
 
 #include <QApplication>
@@ -30,6 +33,20 @@
 namespace {
 constexpr int StartParts = 20;
 constexpr int StopParts = 10;
+
+// The first start of an installed program for this user made a new data folder: it gets its
+// empty local database at once, as a build's program folder does, and the login follows.
+void CreateLocalDatabaseInNewDataDir()
+{
+    const RDBConfig &config = GetDBLink().DBConif();
+    if (!DataDirIsNew() || !LocalDatabaseMissing(config))
+        return;
+    const TResult<bool> created = CreateLocalDatabase(
+        LocalDatabasePath(config.AccessFile), LangStr(QStringLiteral("DefaultAccess"), QStringLiteral("默认权限")));
+    if (!created) // the connection window follows and offers to try again
+        Messages().Error(LangStr(QStringLiteral("NewDBFailed"), QStringLiteral("无法新建本地数据库："))
+                         + QLatin1Char('\n') + created.error());
+}
 } // namespace
 
 TStart::TStart() = default;
@@ -66,6 +83,7 @@ void TStart::Step(const QString &key, const QString &def)
 
 bool TStart::ConnectLoop()
 {
+    CreateLocalDatabaseInNewDataDir();
     for (;;) {
         // A missing local file is no failure to report: the settings window offers to
         // create it. Any other failure is shown with the driver's text.

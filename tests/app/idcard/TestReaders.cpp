@@ -104,6 +104,22 @@ TEST_F(Readers, MissingLibrariesAreReported)
     EXPECT_EQ(ChinaReader(7), nullptr);
 }
 
+TEST_F(Readers, AnInstalledProgramLoadsTheInstalledVantid)
+{
+    // <prefix>/bin beside <prefix>/share/lumora, no libVantid.so beside the program: the
+    // library comes by its soname from the library path (here the test's own folder).
+    const QString program = Dir.File(QStringLiteral("usr/bin/"));
+    QDir().mkpath(program);
+    QDir().mkpath(Dir.File(QStringLiteral("usr/share/lumora")));
+    SetProgramDirForTest(program);
+    {
+        TStandinReaders none(program, TStandinReaders::Nations);
+        EXPECT_TRUE(ChinaReader(2)->DllOK());
+        EXPECT_FALSE(ChinaReader(0)->DllOK());
+    }
+    SetProgramDirForTest(Dir.Path());
+}
+
 TEST_F(Readers, Kind1ParsesTheTextFile)
 {
     Standins.Scenario(TStandinReaders::Card(QStringLiteral("2")));
