@@ -128,6 +128,15 @@ TAllStype::TAllStype()
         QApplication::setWindowIcon(QIcon(icon));
 }
 
+TAllStype::TAllStype(const QString &stypeFile, const QString &imageFolder)
+    : FStypeInifiles(QFileInfo(stypeFile).absolutePath() + QStringLiteral("/StypeConfig.ini"))
+    , FFixedFile(stypeFile)
+    , FFixedFolder(imageFolder.endsWith(QLatin1Char('/')) ? imageFolder : imageFolder + QLatin1Char('/'))
+{
+    StypeSet.append({QStringLiteral("Stype0")});
+    StypeLoad();
+}
+
 void TAllStype::ReadList()
 {
     FDefaultSType = FStypeInifiles.ReadInteger(SDefault, SDefault, 0);
@@ -142,13 +151,17 @@ void TAllStype::ReadList()
 
 QString TAllStype::StypeFolder() const
 {
+    if (!FFixedFile.isEmpty())
+        return FFixedFolder;
     return ConfigFolder() + QStringLiteral("Stype/Stype%1/").arg(FDefaultSType);
 }
 
 void TAllStype::StypeLoad()
 {
-    QDir().mkpath(StypeFolder());
-    FSaveInifiles = std::make_unique<TIniFile>(StypeFolder() + QStringLiteral("Stype.ini"));
+    if (FFixedFile.isEmpty())
+        QDir().mkpath(StypeFolder());
+    FSaveInifiles = std::make_unique<TIniFile>(FFixedFile.isEmpty() ? StypeFolder() + QStringLiteral("Stype.ini")
+                                                                    : FFixedFile);
     FCache.clear();
     for (const QString &section : FSaveInifiles->ReadSections())
         for (const QString &key : FSaveInifiles->ReadSection(section))
@@ -263,6 +276,8 @@ TStatus TAllStype::WriteBool(const QString &section, const QString &key, bool va
 
 TStatus TAllStype::SaveAsStype(const QString &name)
 {
+    if (!FFixedFile.isEmpty())
+        return RError {QStringLiteral("a preview set has no list")};
     const int index = int(FStypeInifiles.ReadSection(SStype).size());
     // A list without keys still shows one set, "Stype0": keep its name when adding.
     if (index == 0)
