@@ -79,7 +79,7 @@ RStypeSection Tree(const QString &section, const QString &caption)
              Image(QStringLiteral("Background"), QStringLiteral("背景图片")),
              Color(QStringLiteral("HeadBackColor"), QStringLiteral("表头背景")),
              Color(QStringLiteral("GridLineColor"), QStringLiteral("网格线颜色")),
-             Color(QStringLiteral("BorderColor"), QStringLiteral("边框颜色")),
+             Color(QStringLiteral("BorderColor"), QStringLiteral("外框颜色")),
              Int(QStringLiteral("BorderWidth"), QStringLiteral("边框宽度"))}};
 }
 

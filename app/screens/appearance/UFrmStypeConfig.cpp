@@ -56,16 +56,19 @@ std::pair<QString, int> SplitNumber(const QString &key)
     return {key.left(i), key.mid(i).toInt()};
 }
 
-QString KeyCaption(const RStypeKey &k)
+QString KeyCaption(const QString &section, const RStypeKey &k)
 {
     if (k.Kind == TStypeKeyKind::Font)
         return Caption(QStringLiteral("Key_Font"), k.Caption);
+    // "color" and "Color" are one key to the caption file, but mean different things per section.
+    if (k.Key.compare(QLatin1String("color"), Qt::CaseInsensitive) == 0)
+        return Caption(QStringLiteral("Key_%1_Color").arg(section), k.Caption);
     const auto [base, number] = SplitNumber(k.Key);
     if (number < 0)
         return Caption(QStringLiteral("Key_") + k.Key, k.Caption);
     QString def = k.Caption;
     def.chop(QString::number(number).size());
-    return Caption(QStringLiteral("Key_%1n").arg(base), def) + QString::number(number);
+    return Caption(QStringLiteral("Key_%1n").arg(base), def + QStringLiteral("%1")).arg(number);
 }
 
 int ReadIntOr(const TAllStype &st, const QString &section, const QString &key, int def)
@@ -288,7 +291,7 @@ private:
     void Browse()
     {
         if (Key.Kind == TStypeKeyKind::File) {
-            const QString file = FileDialogs().OpenFileName(this, KeyCaption(Key), FEdit->text(), QString());
+            const QString file = FileDialogs().OpenFileName(this, KeyCaption(Section, Key), FEdit->text(), QString());
             if (!file.isEmpty()) {
                 FEdit->setText(file);
                 emit Changed();
@@ -296,7 +299,7 @@ private:
             return;
         }
         const QString file = FileDialogs().OpenFileName(
-            this, KeyCaption(Key), FFolder,
+            this, KeyCaption(Section, Key), FFolder,
             Caption(QStringLiteral("ImageFilter"), QStringLiteral("图片")) + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.ico *.gif)"));
         if (file.isEmpty())
             return;
@@ -723,7 +726,7 @@ QWidget *TFrmStypeConfig::BuildSection(const RStypeSection &section, QWidget *pa
     for (const RStypeKey &k : section.Keys) {
         TStypeField *field = NewField(section.Section, k, w);
         ui->Fields.append(field);
-        auto *label = new QLabel(KeyCaption(k), w);
+        auto *label = new QLabel(KeyCaption(section.Section, k), w);
         const bool wide = k.Kind == TStypeKeyKind::Font || !twoColumns;
         if (wide && column == 1) {
             ++row;
@@ -773,6 +776,7 @@ void TFrmStypeConfig::RefreshPreview(const RStypeSection &section)
         }
         if (QWidget *preview = BuildPreview(ui->Section, *FPreview, ui->PreviewBox)) {
             preview->setObjectName(QStringLiteral("PreviewWidget"));
+            MarkNotCaption(preview);
             box->addWidget(preview);
         }
     }
