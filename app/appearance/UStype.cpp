@@ -383,8 +383,15 @@ void TAllStype::ApplyEdit(QWidget *edit, const QString &section) const
     if (!frame.isValid() && !hot.isValid() && !focus.isValid())
         return; // the platform's own frames
     const QString kind = QString::fromLatin1(edit->metaObject()->className());
-    QString sheet = QStringLiteral("%1 { border: 1px solid %2; padding: 1px; }")
-                        .arg(kind, (frame.isValid() ? frame : pal.color(QPalette::Mid)).name());
+    // A style sheet takes over the background and text colours: name them in it too.
+    QString colours;
+    if (const QColor base = ReadColor(section, QStringLiteral("BColor"), 100, pal); base.isValid())
+        colours += QStringLiteral(" background: %1;").arg(base.name());
+    if (ReadFont(section, edit->font()))
+        if (const QColor text = ReadColor(section, QStringLiteral("Color"), 0, pal); text.isValid())
+            colours += QStringLiteral(" color: %1;").arg(text.name());
+    QString sheet = QStringLiteral("%1 { border: 1px solid %2; padding: 1px;%3 }")
+                        .arg(kind, (frame.isValid() ? frame : pal.color(QPalette::Mid)).name(), colours);
     if (hot.isValid())
         sheet += QStringLiteral(" %1:hover { border-color: %2; }").arg(kind, hot.name());
     if (focus.isValid())
@@ -423,8 +430,18 @@ void TAllStype::ApplyPageControl(QTabWidget *tabs) const
     if (!tabs)
         return;
     const QString s = QStringLiteral("PageControl");
-    SetRole(tabs->tabBar(), QPalette::Window, ReadColor(s, QStringLiteral("TabColor"), 0, tabs->palette()));
+    const QColor tab = ReadColor(s, QStringLiteral("TabColor"), 0, tabs->palette());
+    SetRole(tabs->tabBar(), QPalette::Window, tab);
     SetRole(tabs->tabBar(), QPalette::Button, ReadColor(s, QStringLiteral("Unselected"), 0, tabs->palette()));
+    // The pages carry the tab colour too, so text meant for it is not left on the platform's.
+    if (!tab.isValid())
+        return;
+    SetRole(tabs, QPalette::Window, tab);
+    SetRole(tabs, QPalette::Base, tab);
+    for (int i = 0; i < tabs->count(); ++i) {
+        SetRole(tabs->widget(i), QPalette::Window, tab);
+        tabs->widget(i)->setAutoFillBackground(true);
+    }
 }
 
 TAllStype::RTreeColors TAllStype::ApplyTreeView(QTreeView *tree, const QString &section) const
@@ -552,7 +569,11 @@ void TAllStype::ApplyToolBar(QToolBar *bar) const
     default:
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
-    SetRole(bar, QPalette::Window, ReadColor(s, QStringLiteral("GradientColorStart"), 0, bar->palette()));
+    const QColor back = ReadColor(s, QStringLiteral("GradientColorStart"), 0, bar->palette());
+    SetRole(bar, QPalette::Window, back);
+    SetRole(bar, QPalette::Button, back); // the platform style paints the bar in the button colour
+    if (back.isValid())
+        bar->setAutoFillBackground(true); // a toolbar leaves its background to its parent
     ApplyFont(bar, s);
 }
 

@@ -899,8 +899,10 @@ void TFrmStypeConfig::loadStype()
     TBFrmEdit::loadStype();
     const TAllStype &st = AllStype();
     st.ApplyPageControl(PageControl);
-    for (QPushButton *b : {Button_SaveAs, Button_Rename})
-        st.ApplyButton(b);
+    // The section lists read like the other boxes of the page.
+    for (QListWidget *list : findChildren<QListWidget *>())
+        if (list->objectName().startsWith(QLatin1String("List_")))
+            st.ApplyEdit(list);
 }
 
 void TFrmStypeConfig::OKClick()

@@ -11,11 +11,16 @@
 #include "UFrmBttnConfig.h"
 #include "UFrmMain.h"
 #include "UFrmStypeConfig.h"
+#include "UIniFile.h"
 #include "UFrmMainScreens.h"
 #include "UFrmWriter.h"
 #include "UStypeControls.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -24,6 +29,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -517,4 +524,91 @@ TEST_F(TMainWindowTest, ToolbarTicksApplyAtOnceAndAfterARestart)
     all.insert(all.indexOf(Main->Action_About), Main->ToolItem_System);
     EXPECT_EQ(shown(), all);
     EXPECT_TRUE(Main->ToolButton_System->isVisibleTo(Main->ToolBarMain));
+}
+
+namespace {
+
+double Luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+// The contrast of the drawn text of a control: its most common colour is the background,
+// the colour farthest from it is the text.
+double TextContrast(const QImage &shot, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y) & 0xFFFFFF];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    const double lb = Luminance(back);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = Luminance(it.key());
+        best = std::max(best, (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05));
+    }
+    return best;
+}
+
+// Every enabled label, button and edit with a text that the window shows.
+QStringList Unreadable(QWidget *window)
+{
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    QStringList out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text();
+        if (text.trimmed().isEmpty() || !w->isVisibleTo(window) || !w->isEnabled() || w->width() < 8)
+            continue;
+        const QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!shot.rect().contains(area))
+            continue;
+        if (const double c = TextContrast(shot, area); c < 3.0)
+            out << QStringLiteral("%1 \"%2\" %3").arg(w->objectName(), text).arg(c, 0, 'f', 1);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TMainWindowTest, ADarkStyleSetIsReadableEverywhere)
+{
+    TIniFile list(Dir.File(QStringLiteral("icConfig/StypeConfig.ini")));
+    list.WriteString(QStringLiteral("Stype"), QStringLiteral("0"), QStringLiteral("默认"));
+    list.WriteString(QStringLiteral("Stype"), QStringLiteral("1"), QStringLiteral("深色"));
+    QDir().mkpath(Dir.File(QStringLiteral("icConfig/Stype/Stype1")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMORA_SOURCE_DIR "/tests/data/DarkStype.ini"),
+                            Dir.File(QStringLiteral("icConfig/Stype/Stype1/Stype.ini"))));
+    ResetStypeForTest();
+    Main->resize(1100, 700);
+    Main->ShowScreen(msWriter);
+    EXPECT_EQ(Unreadable(Main.get()).join(QLatin1Char(',')).toStdString(), "");
+    Main->SwitchStype(1);
+    EXPECT_EQ(AllStype().DefaultSType(), 1);
+    EXPECT_EQ(Unreadable(Main.get()).join(QLatin1Char(',')).toStdString(), "");
+
+    TFrmStypeConfig editor;
+    editor.show();
+    for (int page = 0; page < editor.PageControl->count(); ++page) {
+        editor.PageControl->setCurrentIndex(page);
+        SCOPED_TRACE(editor.PageControl->tabText(page).toStdString());
+        EXPECT_EQ(Unreadable(&editor).join(QLatin1Char(',')).toStdString(), "");
+    }
 }
