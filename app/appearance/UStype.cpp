@@ -367,6 +367,15 @@ bool TAllStype::ApplyFont(QWidget *widget, const QString &section) const
     SetRole(widget, QPalette::WindowText, c);
     SetRole(widget, QPalette::Text, c);
     SetRole(widget, QPalette::ButtonText, c);
+    if (c.isValid()) {
+        // Disabled controls stay recognisable: the same colour, faded.
+        QColor faded = c;
+        faded.setAlpha(120);
+        QPalette p = widget->palette();
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role, faded);
+        widget->setPalette(p);
+    }
     return true;
 }
 
@@ -514,8 +523,21 @@ void TAllStype::ApplyPopupMenu(QMenu *menu) const
     if (ReadBool(s, QStringLiteral("UseSystemStype")) || ReadBool(s, QStringLiteral("UseSystemColors")))
         return; // the platform's menus
     const QPalette &pal = menu->palette();
-    SetRole(menu, QPalette::Window, ReadColor(s, QStringLiteral("color"), 0, pal));
-    SetRole(menu, QPalette::Base, ReadColor(s, QStringLiteral("color"), 0, pal));
+    const QColor back = ReadColor(s, QStringLiteral("color"), 0, pal);
+    SetRole(menu, QPalette::Window, back);
+    SetRole(menu, QPalette::Base, back);
+    if (back.isValid()) {
+        // A menu is a window of its own and inherits no text colour: the set has no key for
+        // it, so take the windows' text colour, or black or white, whichever reads on it.
+        QColor text;
+        if (ReadFont(QStringLiteral("FormFont"), menu->font()))
+            text = ReadColor(QStringLiteral("FormFont"), QStringLiteral("Color"), 0, pal);
+        if (!text.isValid() || qAbs(qGray(text.rgb()) - qGray(back.rgb())) < 96)
+            text = qGray(back.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+        SetRole(menu, QPalette::WindowText, text);
+        SetRole(menu, QPalette::Text, text);
+        SetRole(menu, QPalette::ButtonText, text);
+    }
     SetRole(menu, QPalette::Highlight, ReadColor(s, QStringLiteral("SelectColor"), 0, pal));
     SetRole(menu, QPalette::HighlightedText, ReadColor(s, QStringLiteral("SelectFontColor"), 0, pal));
     const QColor disabled = ReadColor(s, QStringLiteral("DisabledColor"), 0, pal);

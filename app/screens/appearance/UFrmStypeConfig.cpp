@@ -544,7 +544,7 @@ QWidget *BuildPreview(const RStypeSection &s, const TAllStype &st, QWidget *pare
     }
     case TStypePreview::Menu: {
         // A menu cannot sit inside a page: a list in the menu's colours stands for it.
-        QMenu menu;
+        QMenu menu(parent); // a menu takes its window's text colour
         st.ApplyPopupMenu(&menu);
         auto *list = new QListWidget(parent);
         list->addItems({SampleText(), Caption(QStringLiteral("SampleMenu"), QStringLiteral("菜单项")),

@@ -602,6 +602,10 @@ TEST_F(TMainWindowTest, ADarkStyleSetIsReadableEverywhere)
     EXPECT_EQ(Unreadable(Main.get()).join(QLatin1Char(',')).toStdString(), "");
     Main->SwitchStype(1);
     EXPECT_EQ(AllStype().DefaultSType(), 1);
+    // Menus are windows of their own: they read too.
+    const QPalette menu = Main->MenuSystem->palette();
+    const double lt = Luminance(menu.color(QPalette::Text).rgb()), lb = Luminance(menu.color(QPalette::Window).rgb());
+    EXPECT_GT((std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05), 4.5);
     EXPECT_EQ(Unreadable(Main.get()).join(QLatin1Char(',')).toStdString(), "");
 
     TFrmStypeConfig editor;
