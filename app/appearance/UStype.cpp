@@ -128,6 +128,15 @@ TAllStype::TAllStype()
         QApplication::setWindowIcon(QIcon(icon));
 }
 
+TAllStype::TAllStype(const QString &stypeFile, const QString &imageFolder)
+    : FStypeInifiles(QFileInfo(stypeFile).absolutePath() + QStringLiteral("/StypeConfig.ini"))
+    , FFixedFile(stypeFile)
+    , FFixedFolder(imageFolder.endsWith(QLatin1Char('/')) ? imageFolder : imageFolder + QLatin1Char('/'))
+{
+    StypeSet.append({QStringLiteral("Stype0")});
+    StypeLoad();
+}
+
 void TAllStype::ReadList()
 {
     FDefaultSType = FStypeInifiles.ReadInteger(SDefault, SDefault, 0);
@@ -142,13 +151,17 @@ void TAllStype::ReadList()
 
 QString TAllStype::StypeFolder() const
 {
+    if (!FFixedFile.isEmpty())
+        return FFixedFolder;
     return ConfigFolder() + QStringLiteral("Stype/Stype%1/").arg(FDefaultSType);
 }
 
 void TAllStype::StypeLoad()
 {
-    QDir().mkpath(StypeFolder());
-    FSaveInifiles = std::make_unique<TIniFile>(StypeFolder() + QStringLiteral("Stype.ini"));
+    if (FFixedFile.isEmpty())
+        QDir().mkpath(StypeFolder());
+    FSaveInifiles = std::make_unique<TIniFile>(FFixedFile.isEmpty() ? StypeFolder() + QStringLiteral("Stype.ini")
+                                                                    : FFixedFile);
     FCache.clear();
     for (const QString &section : FSaveInifiles->ReadSections())
         for (const QString &key : FSaveInifiles->ReadSection(section))
@@ -263,6 +276,8 @@ TStatus TAllStype::WriteBool(const QString &section, const QString &key, bool va
 
 TStatus TAllStype::SaveAsStype(const QString &name)
 {
+    if (!FFixedFile.isEmpty())
+        return RError {QStringLiteral("a preview set has no list")};
     const int index = int(FStypeInifiles.ReadSection(SStype).size());
     // A list without keys still shows one set, "Stype0": keep its name when adding.
     if (index == 0)
@@ -352,6 +367,15 @@ bool TAllStype::ApplyFont(QWidget *widget, const QString &section) const
     SetRole(widget, QPalette::WindowText, c);
     SetRole(widget, QPalette::Text, c);
     SetRole(widget, QPalette::ButtonText, c);
+    if (c.isValid()) {
+        // Disabled controls stay recognisable: the same colour, faded.
+        QColor faded = c;
+        faded.setAlpha(120);
+        QPalette p = widget->palette();
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role, faded);
+        widget->setPalette(p);
+    }
     return true;
 }
 
@@ -368,8 +392,15 @@ void TAllStype::ApplyEdit(QWidget *edit, const QString &section) const
     if (!frame.isValid() && !hot.isValid() && !focus.isValid())
         return; // the platform's own frames
     const QString kind = QString::fromLatin1(edit->metaObject()->className());
-    QString sheet = QStringLiteral("%1 { border: 1px solid %2; padding: 1px; }")
-                        .arg(kind, (frame.isValid() ? frame : pal.color(QPalette::Mid)).name());
+    // A style sheet takes over the background and text colours: name them in it too.
+    QString colours;
+    if (const QColor base = ReadColor(section, QStringLiteral("BColor"), 100, pal); base.isValid())
+        colours += QStringLiteral(" background: %1;").arg(base.name());
+    if (ReadFont(section, edit->font()))
+        if (const QColor text = ReadColor(section, QStringLiteral("Color"), 0, pal); text.isValid())
+            colours += QStringLiteral(" color: %1;").arg(text.name());
+    QString sheet = QStringLiteral("%1 { border: 1px solid %2; padding: 1px;%3 }")
+                        .arg(kind, (frame.isValid() ? frame : pal.color(QPalette::Mid)).name(), colours);
     if (hot.isValid())
         sheet += QStringLiteral(" %1:hover { border-color: %2; }").arg(kind, hot.name());
     if (focus.isValid())
@@ -408,8 +439,18 @@ void TAllStype::ApplyPageControl(QTabWidget *tabs) const
     if (!tabs)
         return;
     const QString s = QStringLiteral("PageControl");
-    SetRole(tabs->tabBar(), QPalette::Window, ReadColor(s, QStringLiteral("TabColor"), 0, tabs->palette()));
+    const QColor tab = ReadColor(s, QStringLiteral("TabColor"), 0, tabs->palette());
+    SetRole(tabs->tabBar(), QPalette::Window, tab);
     SetRole(tabs->tabBar(), QPalette::Button, ReadColor(s, QStringLiteral("Unselected"), 0, tabs->palette()));
+    // The pages carry the tab colour too, so text meant for it is not left on the platform's.
+    if (!tab.isValid())
+        return;
+    SetRole(tabs, QPalette::Window, tab);
+    SetRole(tabs, QPalette::Base, tab);
+    for (int i = 0; i < tabs->count(); ++i) {
+        SetRole(tabs->widget(i), QPalette::Window, tab);
+        tabs->widget(i)->setAutoFillBackground(true);
+    }
 }
 
 TAllStype::RTreeColors TAllStype::ApplyTreeView(QTreeView *tree, const QString &section) const
@@ -482,8 +523,21 @@ void TAllStype::ApplyPopupMenu(QMenu *menu) const
     if (ReadBool(s, QStringLiteral("UseSystemStype")) || ReadBool(s, QStringLiteral("UseSystemColors")))
         return; // the platform's menus
     const QPalette &pal = menu->palette();
-    SetRole(menu, QPalette::Window, ReadColor(s, QStringLiteral("color"), 0, pal));
-    SetRole(menu, QPalette::Base, ReadColor(s, QStringLiteral("color"), 0, pal));
+    const QColor back = ReadColor(s, QStringLiteral("color"), 0, pal);
+    SetRole(menu, QPalette::Window, back);
+    SetRole(menu, QPalette::Base, back);
+    if (back.isValid()) {
+        // A menu is a window of its own and inherits no text colour: the set has no key for
+        // it, so take the windows' text colour, or black or white, whichever reads on it.
+        QColor text;
+        if (ReadFont(QStringLiteral("FormFont"), menu->font()))
+            text = ReadColor(QStringLiteral("FormFont"), QStringLiteral("Color"), 0, pal);
+        if (!text.isValid() || qAbs(qGray(text.rgb()) - qGray(back.rgb())) < 96)
+            text = qGray(back.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+        SetRole(menu, QPalette::WindowText, text);
+        SetRole(menu, QPalette::Text, text);
+        SetRole(menu, QPalette::ButtonText, text);
+    }
     SetRole(menu, QPalette::Highlight, ReadColor(s, QStringLiteral("SelectColor"), 0, pal));
     SetRole(menu, QPalette::HighlightedText, ReadColor(s, QStringLiteral("SelectFontColor"), 0, pal));
     const QColor disabled = ReadColor(s, QStringLiteral("DisabledColor"), 0, pal);
@@ -537,7 +591,11 @@ void TAllStype::ApplyToolBar(QToolBar *bar) const
     default:
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
-    SetRole(bar, QPalette::Window, ReadColor(s, QStringLiteral("GradientColorStart"), 0, bar->palette()));
+    const QColor back = ReadColor(s, QStringLiteral("GradientColorStart"), 0, bar->palette());
+    SetRole(bar, QPalette::Window, back);
+    SetRole(bar, QPalette::Button, back); // the platform style paints the bar in the button colour
+    if (back.isValid())
+        bar->setAutoFillBackground(true); // a toolbar leaves its background to its parent
     ApplyFont(bar, s);
 }
 

@@ -61,6 +61,9 @@ TColor QColorToWinColor(const QColor &color);
 class TAllStype {
 public:
     TAllStype(); // reads StypeConfig.ini and opens the current set
+    // A set outside the list (the style editor's preview): reads and writes stypeFile only;
+    // image names are looked up in imageFolder.
+    TAllStype(const QString &stypeFile, const QString &imageFolder);
 
     QList<RStypte> StypeSet;
 
@@ -148,6 +151,8 @@ private:
     std::unique_ptr<TIniFile> FSaveInifiles;
     int FDefaultSType = 0;
     QList<RStypeConfigPair> FCache;
+    QString FFixedFile; // a set outside the list
+    QString FFixedFolder;
 };
 
 TAllStype &AllStype();

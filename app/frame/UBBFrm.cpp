@@ -8,6 +8,9 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 TBBFrm::TBBFrm(QWidget *parent)
     : QDialog(parent)
@@ -62,7 +65,14 @@ void TBBFrm::loadStype()
     for (QMenu *menu : findChildren<QMenu *>())
         st.ApplyPopupMenu(menu);
     st.ApplyFont(this, QStringLiteral("FormFont"));
-    st.ApplyEdits(this, true);
+    // Every edit of the form, also those inside group boxes and pages: their text takes the
+    // edit colours, not the form's.
+    st.ApplyEdits(this, false);
+    // Every push and tool button takes the button look, so its text keeps its own background
+    // (a toolbar's buttons take the toolbar's).
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        if ((qobject_cast<QPushButton *>(b) || qobject_cast<QToolButton *>(b)) && !qobject_cast<QToolBar *>(b->parentWidget()))
+            st.ApplyButton(b);
 }
 
 void TBBFrm::ShowNum(int num)

@@ -1,6 +1,7 @@
 #include "UFileDialogs.h"
 
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QFileDialog>
 
 namespace {
@@ -33,6 +34,13 @@ QString TFileDialogs::ExistingFolder(QWidget *parent, const QString &caption, co
 QColor TFileDialogs::Color(QWidget *parent, const QColor &initial)
 {
     return QColorDialog::getColor(initial, parent);
+}
+
+std::optional<QFont> TFileDialogs::Font(QWidget *parent, const QFont &initial)
+{
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, parent);
+    return ok ? std::optional<QFont>(f) : std::nullopt;
 }
 
 TFileDialogs &FileDialogs()
@@ -68,4 +76,9 @@ QString TQueuedFileDialogs::ExistingFolder(QWidget *, const QString &, const QSt
 QColor TQueuedFileDialogs::Color(QWidget *, const QColor &)
 {
     return FColors.isEmpty() ? QColor() : FColors.dequeue();
+}
+
+std::optional<QFont> TQueuedFileDialogs::Font(QWidget *, const QFont &)
+{
+    return FFonts.isEmpty() ? std::nullopt : std::optional<QFont>(FFonts.dequeue());
 }

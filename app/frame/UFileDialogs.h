@@ -3,9 +3,12 @@
 // the Qt dialogs, tests install TQueuedFileDialogs and queue the next answers.
 
 #include <QColor>
+#include <QFont>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +25,8 @@ public:
     virtual QString ExistingFolder(QWidget *parent, const QString &caption, const QString &dir);
     // An invalid colour means the user cancelled.
     virtual QColor Color(QWidget *parent, const QColor &initial);
+    // Nothing means the user cancelled.
+    virtual std::optional<QFont> Font(QWidget *parent, const QFont &initial);
 };
 
 TFileDialogs &FileDialogs();
@@ -35,6 +40,7 @@ public:
     void setNextFileName(const QString &name) { FNames.enqueue(name); }
     void setNextFolder(const QString &folder) { FFolders.enqueue(folder); }
     void setNextColor(const QColor &color) { FColors.enqueue(color); }
+    void setNextFont(const QFont &font) { FFonts.enqueue(font); }
 
     QString SaveFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter,
                          const QString &defaultSuffix) override;
@@ -42,6 +48,7 @@ public:
                          const QString &filter) override;
     QString ExistingFolder(QWidget *, const QString &caption, const QString &dir) override;
     QColor Color(QWidget *, const QColor &initial) override;
+    std::optional<QFont> Font(QWidget *, const QFont &initial) override;
 
     QStringList Filters; // filter text of every file dialog asked, in order
     QStringList Folders; // start folder of every folder dialog asked
@@ -50,4 +57,5 @@ private:
     QQueue<QString> FNames;
     QQueue<QString> FFolders;
     QQueue<QColor> FColors;
+    QQueue<QFont> FFonts;
 };

@@ -5,6 +5,7 @@
 #include "UAllLanguage.h"
 #include "UAllUser.h"
 #include "UBFrmManager.h"
+#include "UBttnConfig.h"
 #include "UClock.h"
 #include "UFormBroadcast.h"
 #include "UFormLangGui.h"
@@ -350,7 +351,8 @@ void TFrmMain::BuildToolBar()
     for (QAction *a :
          {Action_Home, Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Log})
         ToolBarMain->addAction(a);
-    ToolBarMain->addSeparator();
+    ToolSpacer1 = ToolBarMain->addSeparator();
+    ToolSpacer1->setObjectName(QStringLiteral("ToolSpacer1"));
     ToolBarMain->addAction(Action_Lock);
     ToolBarMain->addAction(Action_Unlock);
     ToolButton_System = new QToolButton(ToolBarMain);
@@ -362,9 +364,31 @@ void TFrmMain::BuildToolBar()
     connect(ToolBarMain, &QToolBar::toolButtonStyleChanged, ToolButton_System,
             &QToolButton::setToolButtonStyle);
     connect(ToolBarMain, &QToolBar::iconSizeChanged, ToolButton_System, &QToolButton::setIconSize);
-    ToolBarMain->addWidget(ToolButton_System);
+    ToolItem_System = ToolBarMain->addWidget(ToolButton_System);
     ToolBarMain->addAction(Action_About);
     ToolBarMain->addAction(Action_USB);
+    FToolItems = ToolBarMain->actions();
+    FToolSystemAt = int(FToolItems.indexOf(ToolItem_System));
+    FToolItems.removeAt(FToolSystemAt);
+    // The stored choice holds from the start, not only after the toolbar dialog.
+    ApplyToolBarConfig();
+}
+
+void TFrmMain::ApplyToolBarConfig()
+{
+    const TBttnConfig config;
+    // "系统" stays where it is; the others are put back around it in toolbar order.
+    for (QAction *a : FToolItems)
+        ToolBarMain->removeAction(a);
+    for (int i = 0; i < FToolItems.size(); ++i) {
+        QAction *a = FToolItems[i];
+        if (!config.Shown(a->objectName()))
+            continue;
+        if (i >= FToolSystemAt)
+            ToolBarMain->addAction(a);
+        else
+            ToolBarMain->insertAction(ToolItem_System, a);
+    }
 }
 
 void TFrmMain::BuildStatusBar()

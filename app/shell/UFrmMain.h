@@ -71,6 +71,8 @@ public:
     QAction *Action_Exit;
     QAction *Action_Restore; // tray: "打开界面"
     QToolButton *ToolButton_System;
+    QAction *ToolItem_System; // the toolbar's place of ToolButton_System
+    QAction *ToolSpacer1; // the spacer after the screens
     QMenu *MenuSystem;
     QMenu *MenuItem_Stype;
     QMenu *MenuItem_Language;
@@ -124,6 +126,11 @@ public:
     // Wires the count callbacks of every base form of the application to the status bar.
     void WireFormMessages();
 
+    // The toolbar items the operator may hide (all but "系统"), in toolbar order.
+    QList<QAction *> ToolBarItems() const { return FToolItems; }
+    // Shows the items bttnConfig.ini ticks (missing: shown), hides the others.
+    void ApplyToolBarConfig();
+
     void Lock();
     void Unlock();
     // Locks the program when it was idle for the configured minutes.
@@ -162,6 +169,8 @@ private:
     QAction *ScreenAction(TMainScreen which) const;
 
     QStackedLayout *FStack;
+    QList<QAction *> FToolItems;
+    int FToolSystemAt = 0; // the place of "系统" among the toolbar's items
     QWidget *FHosted = nullptr;
     bool FFirstShow = true;
     bool FShuttingDown = false;

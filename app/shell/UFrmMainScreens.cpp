@@ -1,14 +1,18 @@
 #include "UFrmMainScreens.h"
 
+#include "UAllLanguage.h"
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
+#include "UFrmBttnConfig.h"
 #include "UFrmCards.h"
 #include "UFrmControl.h"
 #include "UFrmHome.h"
 #include "UFrmMain.h"
+#include "UFrmStypeConfig.h"
 #include "UFrmUser.h"
 #include "UFrmWriter.h"
 
+#include <QAction>
 #include <QPointer>
 
 #include <array>
@@ -102,11 +106,11 @@ bool MainDialogBuilt(TMainDialog which)
 {
     switch (which) {
     case mdChangePassword:
+    case mdUIStyle:
+    case mdToolBar:
         return true;
     case mdOption:
     case mdDBMng:
-    case mdUIStyle:
-    case mdToolBar:
     case mdCount:
         break;
     }
@@ -118,10 +122,25 @@ bool RunMainDialog(TMainDialog which, TFrmMain *main)
     switch (which) {
     case mdChangePassword:
         return ShowEditPasswordDialog(main);
+    case mdUIStyle: {
+        TFrmStypeConfig dlg(main);
+        return dlg.exec() == QDialog::Accepted;
+    }
+    case mdToolBar: {
+        if (!main)
+            return false;
+        QList<RToolItem> items;
+        for (QAction *a : main->ToolBarItems())
+            items.append({a->objectName(), a->isSeparator() ? LangStr(QStringLiteral("ToolSpacer"), QStringLiteral("分隔线"))
+                                                            : QString(a->text()).remove(QLatin1Char('&'))});
+        TFrmBttnConfig dlg(items, main);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        main->ApplyToolBarConfig();
+        return true;
+    }
     case mdOption:
     case mdDBMng:
-    case mdUIStyle:
-    case mdToolBar:
     case mdCount:
         break;
     }

@@ -10,6 +10,7 @@
 #include "StartupFixture.h"
 #include "UBFrmManager.h"
 #include "UFormLangGui.h"
+#include "UFrmBttnConfig.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditEmpAcs.h"
 #include "UFrmDataLink.h"
@@ -19,6 +20,7 @@
 #include "UFrmEditHead.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
+#include "UFrmStypeConfig.h"
 #include "UFrmUser.h"
 #include "UIniFile.h"
 #include "UListTree.h"
@@ -113,6 +115,9 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         dialogs.emplace_back(new TFrmEditEmployee);
         dialogs.emplace_back(new TFrmEdit2Reader);
         dialogs.emplace_back(new TFrmDataLink);
+        dialogs.emplace_back(new TFrmStypeConfig);
+        dialogs.emplace_back(new TFrmEditStype);
+        dialogs.emplace_back(new TFrmBttnConfig({}));
         auto *list = qobject_cast<TBFrmManager *>(ExistingMainScreen(msControl));
         ASSERT_NE(list, nullptr);
         dialogs.emplace_back(

@@ -6,18 +6,32 @@
 #include "UBFrmManager.h"
 #include "UClock.h"
 #include "UFrmHome.h"
+#include "UBttnConfig.h"
+#include "UFormPower.h"
+#include "UFrmBttnConfig.h"
 #include "UFrmMain.h"
+#include "UFrmStypeConfig.h"
+#include "UIniFile.h"
 #include "UFrmMainScreens.h"
 #include "UFrmWriter.h"
 #include "UStypeControls.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QDir>
+#include <QHash>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -128,11 +142,12 @@ TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
     SetMainScreenFactoryForTest({});
     Main->UpdateStatus();
     for (QAction *a : {Main->Action_Cards, Main->Action_Black, Main->Action_Log, Main->Action_User,
-                       Main->Action_Option, Main->Action_DBMng, Main->Action_UIStyle, Main->Action_ToolBar})
+                       Main->Action_Option, Main->Action_DBMng})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access,
                        Main->Action_Database, Main->Action_ChangePassword, Main->Action_USB,
-                       Main->Action_About, Main->Action_Exit, Main->Action_Lock})
+                       Main->Action_About, Main->Action_Exit, Main->Action_Lock, Main->Action_UIStyle,
+                       Main->Action_ToolBar})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(Main->ShowScreen(msCards));
     EXPECT_TRUE(Msgs.Records.isEmpty());
@@ -399,3 +414,206 @@ TEST_F(TMainWindowTest, ProgressWindowAdvancesAndBreaks)
 }
 
 #include "TestMainWindow.moc"
+
+namespace {
+
+// Runs step on the next modal dialog once its exec() is running.
+void OnNextModal(std::function<void(QWidget *)> step)
+{
+    QTimer::singleShot(0, [step = std::move(step)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        step(modal);
+    });
+}
+
+} // namespace
+
+TEST_F(TMainWindowTest, AppearanceDialogsAskTheirRightAndTheLockTest)
+{
+    struct RCommand {
+        QAction *Action;
+        QString Key; // empty: no right asked
+        const char *Dialog;
+    };
+    const QList<RCommand> table {{Main->Action_UIStyle, QStringLiteral("EditStyple"), "TFrmStypeConfig"},
+                                 {Main->Action_ToolBar, QString(), "TFrmBttnConfig"}};
+    QStringList asked;
+    bool allow = false;
+    SetFormPowrCheckForTest([&](const QString &key) {
+        asked << key;
+        return allow;
+    });
+    for (const RCommand &c : table) {
+        SCOPED_TRACE(c.Dialog);
+        EXPECT_TRUE(c.Action->isEnabled());
+        QString opened;
+        auto closeIt = [&opened](QWidget *modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            static_cast<QDialog *>(modal)->reject();
+        };
+        // Without the right nothing opens; with it the dialog does.
+        asked.clear();
+        allow = false;
+        if (c.Key.isEmpty())
+            OnNextModal(closeIt);
+        c.Action->trigger();
+        EXPECT_EQ(asked, c.Key.isEmpty() ? QStringList() : QStringList {c.Key});
+        EXPECT_EQ(opened, c.Key.isEmpty() ? QString::fromLatin1(c.Dialog) : QString());
+        allow = true;
+        opened.clear();
+        OnNextModal(closeIt);
+        c.Action->trigger();
+        EXPECT_EQ(opened, QString::fromLatin1(c.Dialog));
+        // Locked: refused with the lock message.
+        Main->Lock();
+        Msgs.Clear();
+        c.Action->trigger();
+        EXPECT_EQ(Texts(), QStringList {QString::fromUtf8("系统被锁定!")});
+        NextLoginAnswer = true;
+        Main->Unlock();
+    }
+    SetFormPowrCheckForTest({});
+}
+
+TEST_F(TMainWindowTest, ToolbarTicksApplyAtOnceAndAfterARestart)
+{
+    auto shown = [this] { return Main->ToolBarMain->actions(); };
+    const QList<QAction *> before = shown();
+    EXPECT_TRUE(before.contains(Main->ToolItem_System));
+    EXPECT_FALSE(Main->ToolBarItems().contains(Main->ToolItem_System));
+    EXPECT_TRUE(Main->ToolBarItems().contains(Main->ToolSpacer1));
+
+    QStringList offered;
+    OnNextModal([&offered](QWidget *modal) {
+        auto *dlg = qobject_cast<TFrmBttnConfig *>(modal);
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->CheckList_Buttons->count(); ++i) {
+            QListWidgetItem *row = dlg->CheckList_Buttons->item(i);
+            offered << row->text();
+            EXPECT_EQ(row->checkState(), Qt::Checked);
+            const QString key = row->data(Qt::UserRole).toString();
+            if (key == QLatin1String("Action_Log") || key == QLatin1String("ToolSpacer1"))
+                row->setCheckState(Qt::Unchecked);
+        }
+        dlg->BitBtn_OK->click();
+    });
+    Main->Action_ToolBar->trigger();
+    EXPECT_TRUE(offered.contains(QStringLiteral("日志")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("分隔线")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("系统")));
+    EXPECT_FALSE(shown().contains(Main->Action_Log));
+    EXPECT_FALSE(shown().contains(Main->ToolSpacer1));
+    EXPECT_TRUE(shown().contains(Main->ToolItem_System));
+    EXPECT_TRUE(Main->ToolButton_System->isVisibleTo(Main->ToolBarMain));
+    EXPECT_EQ(shown().size(), before.size() - 2);
+
+    // A restarted main window reads the ticks too; the remaining items keep their order.
+    Main = std::make_unique<TFrmMain>();
+    Main->show();
+    QList<QAction *> expected;
+    for (QAction *a : Main->ToolBarItems())
+        if (a != Main->Action_Log && a != Main->ToolSpacer1)
+            expected << a;
+    expected.insert(expected.indexOf(Main->Action_About), Main->ToolItem_System);
+    EXPECT_EQ(shown(), expected);
+
+    // Ticked again: back in its place.
+    ASSERT_TRUE(TBttnConfig().Save({{QStringLiteral("Action_Log"), true}, {QStringLiteral("ToolSpacer1"), true}}).ok());
+    Main->ApplyToolBarConfig();
+    QList<QAction *> all = Main->ToolBarItems();
+    all.insert(all.indexOf(Main->Action_About), Main->ToolItem_System);
+    EXPECT_EQ(shown(), all);
+    EXPECT_TRUE(Main->ToolButton_System->isVisibleTo(Main->ToolBarMain));
+}
+
+namespace {
+
+double Luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+// The contrast of the drawn text of a control: its most common colour is the background,
+// the colour farthest from it is the text.
+double TextContrast(const QImage &shot, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y) & 0xFFFFFF];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    const double lb = Luminance(back);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = Luminance(it.key());
+        best = std::max(best, (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05));
+    }
+    return best;
+}
+
+// Every enabled label, button and edit with a text that the window shows.
+QStringList Unreadable(QWidget *window)
+{
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    QStringList out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text();
+        if (text.trimmed().isEmpty() || !w->isVisibleTo(window) || !w->isEnabled() || w->width() < 8)
+            continue;
+        const QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!shot.rect().contains(area))
+            continue;
+        if (const double c = TextContrast(shot, area); c < 3.0)
+            out << QStringLiteral("%1 \"%2\" %3").arg(w->objectName(), text).arg(c, 0, 'f', 1);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TMainWindowTest, ADarkStyleSetIsReadableEverywhere)
+{
+    TIniFile list(Dir.File(QStringLiteral("icConfig/StypeConfig.ini")));
+    list.WriteString(QStringLiteral("Stype"), QStringLiteral("0"), QStringLiteral("默认"));
+    list.WriteString(QStringLiteral("Stype"), QStringLiteral("1"), QStringLiteral("深色"));
+    QDir().mkpath(Dir.File(QStringLiteral("icConfig/Stype/Stype1")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMORA_SOURCE_DIR "/tests/data/DarkStype.ini"),
+                            Dir.File(QStringLiteral("icConfig/Stype/Stype1/Stype.ini"))));
+    ResetStypeForTest();
+    Main->resize(1100, 700);
+    Main->ShowScreen(msWriter);
+    EXPECT_EQ(Unreadable(Main.get()).join(QLatin1Char(',')).toStdString(), "");
+    Main->SwitchStype(1);
+    EXPECT_EQ(AllStype().DefaultSType(), 1);
+    // Menus are windows of their own: they read too.
+    const QPalette menu = Main->MenuSystem->palette();
+    const double lt = Luminance(menu.color(QPalette::Text).rgb()), lb = Luminance(menu.color(QPalette::Window).rgb());
+    EXPECT_GT((std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05), 4.5);
+    EXPECT_EQ(Unreadable(Main.get()).join(QLatin1Char(',')).toStdString(), "");
+
+    TFrmStypeConfig editor;
+    editor.show();
+    for (int page = 0; page < editor.PageControl->count(); ++page) {
+        editor.PageControl->setCurrentIndex(page);
+        SCOPED_TRACE(editor.PageControl->tabText(page).toStdString());
+        EXPECT_EQ(Unreadable(&editor).join(QLatin1Char(',')).toStdString(), "");
+    }
+}
