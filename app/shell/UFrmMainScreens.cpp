@@ -2,8 +2,11 @@
 
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
+#include "UFrmConfig.h"
 #include "UFrmControl.h"
+#include "UFrmDataMG.h"
 #include "UFrmHome.h"
+#include "UFrmLog.h"
 #include "UFrmMain.h"
 #include "UFrmUser.h"
 #include "UFrmWriter.h"
@@ -41,14 +44,34 @@ TBBFrm *CreateScreen(TMainScreen which)
         return new TFrmAccess;
     case msHome:
         return new TFrmHome;
+    case msLog:
+        return new TFrmLog;
+    case msUser:
+        return new TFrmUser;
     case msCards:
     case msBlack:
-    case msLog:
-    case msUser:
     case msCount:
         break;
     }
     return nullptr;
+}
+
+// A dialog of the system menu: created over the main window on first use and kept.
+template<class D>
+D *KeptDialog(QWidget *parent)
+{
+    static QPointer<D> dialog;
+    if (dialog && dialog->parentWidget() != parent)
+        delete dialog.data();
+    if (!dialog)
+        dialog = new D(parent);
+    return dialog;
+}
+
+template<class D>
+bool RunKeptDialog(QWidget *parent)
+{
+    return KeptDialog<D>(parent)->exec() == QDialog::Accepted;
 }
 
 } // namespace
@@ -62,11 +85,11 @@ bool MainScreenBuilt(TMainScreen which)
     case msControl:
     case msAccess:
     case msHome:
+    case msLog:
+    case msUser:
         return true;
     case msCards:
     case msBlack:
-    case msLog:
-    case msUser:
     case msCount:
         break;
     }
@@ -100,9 +123,9 @@ bool MainDialogBuilt(TMainDialog which)
 {
     switch (which) {
     case mdChangePassword:
-        return true;
     case mdOption:
     case mdDBMng:
+        return true;
     case mdUIStyle:
     case mdToolBar:
     case mdCount:
@@ -117,7 +140,15 @@ bool RunMainDialog(TMainDialog which, TFrmMain *main)
     case mdChangePassword:
         return ShowEditPasswordDialog(main);
     case mdOption:
-    case mdDBMng:
+        return RunKeptDialog<TFrmConfig>(main);
+    case mdDBMng: {
+        auto *dlg = KeptDialog<TFrmDataMG>(main);
+        const bool ok = RunKeptDialog<TFrmDataMG>(main);
+        // Every list in memory holds the replaced database's rows: the program starts again.
+        if (dlg->Restored && main)
+            main->close();
+        return ok;
+    }
     case mdUIStyle:
     case mdToolBar:
     case mdCount:

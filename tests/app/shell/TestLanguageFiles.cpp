@@ -8,13 +8,18 @@
 // texts, to <folder>/Quillon.ini and <folder>/FormLanguage.ini.
 #include "StartupFixture.h"
 #include "UBFrmManager.h"
+#include "UBFrmSelectTime.h"
 #include "UFormLangGui.h"
+#include "UFrmConfig.h"
+#include "UFrmDataMG.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmDataLink.h"
 #include "UFrmEdit2Reader.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmployee.h"
 #include "UFrmEditHead.h"
+#include "UFrmEditUserPower.h"
+#include "UFrmLog.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
 #include "UFrmUser.h"
@@ -110,6 +115,11 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         dialogs.emplace_back(new TFrmEditEmployee);
         dialogs.emplace_back(new TFrmEdit2Reader);
         dialogs.emplace_back(new TFrmDataLink);
+        dialogs.emplace_back(new TFrmEditUserPower);
+        dialogs.emplace_back(new TFrmLogInfo);
+        dialogs.emplace_back(new TFrmSelectLog);
+        dialogs.emplace_back(new TFrmConfig);
+        dialogs.emplace_back(new TFrmDataMG);
         auto *list = qobject_cast<TBFrmManager *>(ExistingMainScreen(msControl));
         ASSERT_NE(list, nullptr);
         dialogs.emplace_back(
