@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of the card and access screens: the system-card screen (with and without an
-# encoder), the controller list and its dialog, the predefined-permission list and its
-# dialog, each from lumora-screens-demo on a throwaway database under Xvfb.
+# Screenshots of the screens: the system-card screen (with and without an encoder), the
+# controller list and its dialog, the predefined-permission list and its dialog, the
+# operator list and the rights dialog, the log and its query, the options pages and the
+# database maintenance, each from lumora-screens-demo on a throwaway database under Xvfb.
 #
 #   tools/screens-demo.sh [output folder]      (default: screenshots/ in the source tree)
 #
@@ -21,7 +22,8 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
-  for screen in writer writer-noencoder control control-edit access acsitem; do
+  for screen in writer writer-noencoder control control-edit access acsitem user user-power log log-query \
+      options options-view options-emp datamg; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     sleep 3

@@ -138,7 +138,7 @@ TFrmConfig::TFrmConfig(QWidget *parent)
     Edit_Delay = Named(new QLineEdit(g), "Edit_Delay");
     Edit_Delay->setMaxLength(2);
     Edit_Delay->setMaximumWidth(60);
-    Label_BackupKeep = label("Label_BackupKeep", QStringLiteral("自动备份保留份数 (0 = 不备份)："), g);
+    Label_BackupKeep = label("Label_BackupKeep", QStringLiteral("自动备份保留份数 (0: 不备份)："), g);
     SpinBox_BackupKeep = Named(new QSpinBox(g), "SpinBox_BackupKeep");
     SpinBox_BackupKeep->setRange(0, 365);
     SpinBox_BackupKeep->setMaximumWidth(80);
