@@ -6,13 +6,14 @@
 // today (about a year), written by 20 users. Measured, median of 7 runs each:
 // 1. the log screen's default query (the current day, every user), TAllLog::QLog;
 // 2. a one-month query of one user, as the query dialog runs it.
+// Wall time, and the CPU time of this process (on a busy machine the wall time also holds
+// the waits for a processor; on SQLite the CPU time is the whole work of the query).
 
 #include "BenchPostgreSQL.h"
 #include "UAllLog.h"
 #include "UClock.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
-#include "ULocalDatabase.h"
 #include "UProgramDir.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -82,19 +84,28 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double CpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 void Measure(const char *engine, const char *what, const RLogSQL &query)
 {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     int rows = 0;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer t;
+        const double c0 = CpuMs();
         t.start();
         AllLog().QLog(query);
         ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(CpuMs() - c0);
         rows = AllLog().Items().size();
     }
-    std::printf("%-10s %-34s %6d rows: %7.1f ms (median of 7, best %.1f)\n", engine, what, rows, Median(ms),
-                *std::min_element(ms.begin(), ms.end()));
+    std::printf("%-10s %-34s %6d rows: %7.1f ms wall (best %.1f), %.1f ms CPU (median of 7)\n", engine, what,
+                rows, Median(ms), *std::min_element(ms.begin(), ms.end()), Median(cpu));
 }
 
 void Run(const char *engine, bool postgres)
@@ -115,13 +126,7 @@ void Run(const char *engine, bool postgres)
 
 void RunSQLite(const QString &dir)
 {
-    SetProgramDirForTest(dir);
-    ResetDBLinkForTest();
-    const auto created = CreateLocalDatabase(dir + QStringLiteral("/OrvoData.db"));
-    if (!created)
-        Fail(created.error());
-    if (!DataSystem().TestDBLink())
-        Fail(QStringLiteral("cannot open the SQLite file"));
+    BenchConnectSQLite(dir, Fail);
     Run("sqlite", false);
     ResetDataSystemForTest();
 }
@@ -148,11 +153,7 @@ int main(int argc, char **argv)
             engine = args[i + 1];
     }
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_log_XXXXXX"));
-    if (!dir.isValid())
-        Fail(QStringLiteral("cannot create a work folder"));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    WorkDir = dir.path();
+    WorkDir = BenchWorkFolder(dir, Fail);
     if (engine != QLatin1String("postgresql"))
         RunSQLite(dir.path());
     if (engine != QLatin1String("sqlite"))

@@ -3,6 +3,8 @@
 //
 //   bench_gui_loglist (QT_QPA_PLATFORM=offscreen)
 
+#include "UAllLog.h"
+#include "UDataConn.h"
 #include "UFrmLog.h"
 
 #include <QApplication>
@@ -46,5 +48,8 @@ int main(int argc, char **argv)
     }
     std::sort(ms.begin(), ms.end());
     std::printf("log list: %d entries filled and painted in %.1f ms (median of 7, best %.1f)\n", Rows, ms[3], ms[0]);
+    // The screen made the log registry and the data module: freed before Qt's own statics go.
+    FreeAllLog();
+    ResetDataSystemForTest();
     return 0;
 }

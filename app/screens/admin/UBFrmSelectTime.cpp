@@ -1,5 +1,6 @@
 #include "UBFrmSelectTime.h"
 
+#include "UAdminControls.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
@@ -17,22 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QDateEdit *NewDate(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(Now().date(), parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
 
 QTimeEdit *NewTime(const char *name, const QTime &time, QWidget *parent)
 {
@@ -52,12 +37,12 @@ TBFrmSelectTime::TBFrmSelectTime(QWidget *parent)
     FGrid->setContentsMargins(20, 16, 20, 16);
     FGrid->setHorizontalSpacing(8);
     FGrid->setVerticalSpacing(10);
-    Label_Time = NewLabel("Label_Time", QStringLiteral("时间："), page);
-    Label_From = NewLabel("Label_From", QStringLiteral("从"), page);
-    PDateFrm = NewDate("PDateFrm", page);
+    Label_Time = NewNamedLabel("Label_Time", QStringLiteral("时间："), page);
+    Label_From = NewNamedLabel("Label_From", QStringLiteral("从"), page);
+    PDateFrm = NewDatePicker("PDateFrm", page);
     PTimeFrm = NewTime("PTimeFrm", QTime(0, 0, 0), page);
-    Label_To = NewLabel("Label_To", QStringLiteral("至"), page);
-    PDateTo = NewDate("PDateTo", page);
+    Label_To = NewNamedLabel("Label_To", QStringLiteral("至"), page);
+    PDateTo = NewDatePicker("PDateTo", page);
     PTimeTo = NewTime("PTimeTo", QTime(23, 59, 59), page);
     Button_Preset = new QToolButton(page);
     Button_Preset->setObjectName(QStringLiteral("Button_Preset"));
@@ -122,7 +107,7 @@ QDateTime TBFrmSelectTime::ToTime() const
 TBFrmSelect::TBFrmSelect(QWidget *parent)
     : TBFrmSelectTime(parent)
 {
-    Label_User = NewLabel("Label_User", QStringLiteral("用户："), ClientArea());
+    Label_User = NewNamedLabel("Label_User", QStringLiteral("用户："), ClientArea());
     CBox_User = new QComboBox(ClientArea());
     CBox_User->setObjectName(QStringLiteral("CBox_User"));
     Grid()->addWidget(Label_User, 2, 0);

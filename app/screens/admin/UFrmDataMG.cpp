@@ -1,5 +1,6 @@
 #include "UFrmDataMG.h"
 
+#include "UAdminControls.h"
 #include "UAllLanguage.h"
 #include "UClock.h"
 #include "UDataConn.h"
@@ -35,19 +36,9 @@ QPushButton *NewButton(const char *name, const QString &text, QWidget *parent)
 
 QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
+    QLabel *l = NewNamedLabel(name, text, parent);
     l->setWordWrap(true);
     return l;
-}
-
-QDateEdit *NewDate(const char *name, QWidget *parent)
-{
-    auto *d = new QDateEdit(Now().date(), parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
 }
 
 // One row of a delete group: label, date, button.
@@ -75,13 +66,13 @@ TFrmDataMG::TFrmDataMG(QWidget *parent)
 
     GroupBox2 = NewGroup("GroupBox2", QStringLiteral("报警数据"), page);
     Label_Alarm = NewLabel("Label_Alarm", QStringLiteral("删除下列日期之前报警数据"), GroupBox2);
-    DateTimePicker_Alarm = NewDate("DateTimePicker_Alarm", GroupBox2);
+    DateTimePicker_Alarm = NewDatePicker("DateTimePicker_Alarm", GroupBox2);
     Button_Alarm = NewButton("Button_Alarm", QStringLiteral("删除"), GroupBox2);
     DeleteRow(GroupBox2, Label_Alarm, DateTimePicker_Alarm, Button_Alarm);
 
     GroupBox1 = NewGroup("GroupBox1", QStringLiteral("刷卡数据"), page);
     Label_Brush = NewLabel("Label_Brush", QStringLiteral("删除下列日期之前刷卡数据"), GroupBox1);
-    TimePicker_Brush = NewDate("TimePicker_Brush", GroupBox1);
+    TimePicker_Brush = NewDatePicker("TimePicker_Brush", GroupBox1);
     Button_Brush = NewButton("Button_Brush", QStringLiteral("删除"), GroupBox1);
     DeleteRow(GroupBox1, Label_Brush, TimePicker_Brush, Button_Brush);
 

@@ -373,27 +373,25 @@ void TFrmUser::RefreshInfo()
 
 void TFrmUser::AddInfo()
 {
-    if (!FormHasPowr(QStringLiteral("EditUser")))
-        return;
-    TFrmEditUser &dlg = EditDialog();
-    dlg.User = nullptr;
-    if (dlg.exec() == QDialog::Accepted)
-        ShowList();
-    dlg.User = nullptr;
+    if (FormHasPowr(QStringLiteral("EditUser")))
+        RunEditDialog(nullptr);
 }
 
 void TFrmUser::EditInfo()
 {
     if (!FormHasPowr(QStringLiteral("EditUser")))
         return;
-    TUser *user = SelectedUser();
-    if (!user)
-        return;
+    if (TUser *user = SelectedUser())
+        RunEditDialog(user);
+}
+
+void TFrmUser::RunEditDialog(TUser *user)
+{
     TFrmEditUser &dlg = EditDialog();
     dlg.User = user;
     if (dlg.exec() == QDialog::Accepted)
         ShowList();
-    dlg.User = nullptr;
+    dlg.User = nullptr; // the list may lose the user before the next showing
 }
 
 void TFrmUser::DelInfo()

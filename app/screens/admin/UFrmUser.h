@@ -115,6 +115,8 @@ protected:
 
 private:
     void UpdateUserMenu();
+    // The user dialog for user (nullptr: a new one); the list is refilled after OK.
+    void RunEditDialog(TUser *user);
 
     TUserListModel FModel;
     TFrmEditUser *FEdit = nullptr;
