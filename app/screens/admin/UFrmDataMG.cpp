@@ -106,6 +106,7 @@ TFrmDataMG::TFrmDataMG(QWidget *parent)
         layout->addWidget(g);
     layout->addStretch(1);
 
+    BitBtn_OK->hide(); // every action runs on its own button; the dialog only closes
     connect(Button_Alarm, &QPushButton::clicked, this, &TFrmDataMG::AlarmClick);
     connect(Button_Brush, &QPushButton::clicked, this, &TFrmDataMG::BrushClick);
     connect(Button_Pack, &QPushButton::clicked, this, &TFrmDataMG::PackClick);
