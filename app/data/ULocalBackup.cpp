@@ -326,6 +326,9 @@ TStatus TLocalBackup::Restore(const QString &backup, QString *keptAside)
     };
     if (!RenameFile(incoming, current))
         return putBack(SystemError(current));
+    // What the read-only check of a copy in WAL mode may have left beside it holds nothing.
+    QFile::remove(incoming + QStringLiteral("-shm"));
+    QFile::remove(incoming + QStringLiteral("-wal"));
     if (const TStatus reopened = FData.EnsureOpen(); !reopened)
         return putBack(reopened.error());
     if (keptAside)
