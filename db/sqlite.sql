@@ -78,6 +78,19 @@ CREATE INDEX TEmployee_Deleted ON TEmployee (Deleted);
 CREATE UNIQUE INDEX TEmployee_CardNo_InUse ON TEmployee (CardNo)
     WHERE Deleted = 0 AND CardNo <> '0' AND CardNo <> '';
 
+-- Every permission written to a card: what the card carries since, and the card's history.
+-- Complete is 0 for a write that failed half-way (the card must be written again).
+CREATE TABLE TCardWrite (
+    WriteID    INTEGER PRIMARY KEY AUTOINCREMENT,
+    EmployeeID INTEGER NOT NULL,
+    CardNo     TEXT,
+    AcsString  TEXT,
+    WriteTime  DATETIME,
+    UserCode   TEXT,
+    Complete   BOOLEAN NOT NULL DEFAULT 1
+);
+CREATE INDEX TCardWrite_EmployeeID ON TCardWrite (EmployeeID, WriteID);
+
 CREATE TABLE TControl (
     ControlID INTEGER PRIMARY KEY AUTOINCREMENT,
     NetID     INTEGER DEFAULT 1,

@@ -86,6 +86,20 @@ CREATE UNIQUE INDEX TEmployee_CardNo_InUse ON TEmployee (CardNo)
     WHERE Deleted = 0 AND CardNo <> '0' AND CardNo <> '';
 GO
 
+-- Every permission written to a card: what the card carries since, and the card's history.
+-- Complete is 0 for a write that failed half-way (the card must be written again).
+CREATE TABLE TCardWrite (
+    WriteID    int IDENTITY(1,1) PRIMARY KEY,
+    EmployeeID int NOT NULL,
+    CardNo     nvarchar(32),
+    AcsString  nvarchar(300),
+    WriteTime  datetime,
+    UserCode   nvarchar(255),
+    Complete   bit NOT NULL DEFAULT 1
+);
+CREATE INDEX TCardWrite_EmployeeID ON TCardWrite (EmployeeID, WriteID);
+GO
+
 CREATE TABLE TControl (
     ControlID int IDENTITY(1,1) PRIMARY KEY,
     NetID     int DEFAULT 1,

@@ -2,17 +2,21 @@
 // few controllers and predefined permissions, the administrator logged in, and a simulated
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
-//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem
+//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem|cards
 
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
 #include "UAllControl.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
+#include "UCardIssue.h"
 #include "UDataConn.h"
+#include "UEmployee.h"
 #include "UFloorGrid.h"
 #include "UAllConfig.h"
 #include "UFrmAccess.h"
+#include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
 #include "UFrmEditAcsItem.h"
@@ -32,6 +36,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,6 +98,60 @@ void SampleData()
     AddAccess(QStringLiteral("访客"), {1}, {{22, {1, 5}}}, 10, 0, false);
     AddAccess(QStringLiteral("管理员"), {1, 2, 3, 9, 17}, {}, 0, 1, true);
     AddAccess(QStringLiteral("保洁"), {2, 9}, {{23, {1, 2, 3, 4, 5, 6, 7, 8}}}, 0, 2, false);
+}
+
+// A few hundred card holders in every card state: never written, up to date, written before
+// their permission changed, expired, and some disabled. Stored in one transaction.
+void SamplePersons()
+{
+    const QStringList family {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"), QStringLiteral("刘"),
+                              QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("赵"), QStringLiteral("黄")};
+    const QStringList given {QStringLiteral("伟"),   QStringLiteral("芳"),   QStringLiteral("娜"),
+                             QStringLiteral("秀英"), QStringLiteral("敏"),   QStringLiteral("静"),
+                             QStringLiteral("强"),   QStringLiteral("磊"),   QStringLiteral("洋"),
+                             QStringLiteral("艳"),   QStringLiteral("勇"),   QStringLiteral("军")};
+    const QList<int> access {2, 3, 4, 5, -1, 2, 3, 0};
+    QSqlDatabase db = DataSystem().Connection();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into TEmployee (EmployeeCode, EmployeeName, CardNo, EmpEnable, Sex, Phone, "
+                             "Home, Note1, ACCESSID, AcsString, EndDate, isBlackCard, Deleted, TimeStamp) values "
+                             "(:code, :name, :card, :enable, :sex, :phone, :home, :note, :acs, :str, :end, 0, 0, "
+                             ":ts)"));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 1; i <= 300; ++i) {
+        const int acs = access[i % access.size()];
+        RAcsData own;
+        SetDoor(own, 1 + i % 3);
+        own.EndDate = i % 7 == 0 ? now.addDays(-(i % 30) - 1) : now.addYears(3);
+        const QString str = acs > 0 ? AllAccess().GetAccessAcsStr(acs) : MakeAcsString(own);
+        q.bindValue(QStringLiteral(":code"), QStringLiteral("E%1").arg(i, 4, 10, QLatin1Char('0')));
+        q.bindValue(QStringLiteral(":name"), QString(family[i % family.size()] + given[(i * 7) % given.size()]));
+        q.bindValue(QStringLiteral(":card"), i % 29 == 0 ? QStringLiteral("0") : QString::number(3700000 + i * 13));
+        q.bindValue(QStringLiteral(":enable"), i % 23 != 0);
+        q.bindValue(QStringLiteral(":sex"), i % 3 == 0);
+        q.bindValue(QStringLiteral(":phone"), QStringLiteral("138%1").arg(10000000 + i * 7919));
+        q.bindValue(QStringLiteral(":home"), QStringLiteral("幸福路%1号").arg(i));
+        q.bindValue(QStringLiteral(":note"), i % 5 == 0 ? QStringLiteral("物业") : QString());
+        q.bindValue(QStringLiteral(":acs"), acs);
+        q.bindValue(QStringLiteral(":str"), str);
+        q.bindValue(QStringLiteral(":end"), DataSystem().Dialect().Bind(own.EndDate));
+        q.bindValue(QStringLiteral(":ts"), DataSystem().Dialect().Bind(now));
+        q.exec();
+    }
+    q.clear();
+    db.commit();
+    AllEmployee().Refresh();
+    // Two in three cards written; one in five of those before the permission changed.
+    for (int id = 1; id <= 300; ++id) {
+        if (id % 3 == 0)
+            continue;
+        const REmployee e = AllEmployee().GeREmpDataByID(id).Emp;
+        QString carried = TCardIssue::EffectiveAcsString(e);
+        if (id % 5 == 0 && !carried.isEmpty())
+            carried[0] = carried[0] == QLatin1Char('1') ? QLatin1Char('0') : QLatin1Char('1');
+        AllCardWrite().Record(id, TCardIssue::ExpectedCardNo(e), carried, true);
+    }
 }
 
 // A stand-in for the main window: the screen above a result line.
@@ -201,7 +260,11 @@ int main(int argc, char **argv)
     TFrmWriter *writer = nullptr;
     TFrmControl *control = nullptr;
     TFrmAccess *access = nullptr;
-    if (which.startsWith(QLatin1String("writer"))) {
+    TFrmCards *cards = nullptr;
+    if (which == QLatin1String("cards")) {
+        SamplePersons();
+        screen = cards = new TFrmCards;
+    } else if (which.startsWith(QLatin1String("writer"))) {
         screen = writer = new TFrmWriter;
     } else if (which.startsWith(QLatin1String("control"))) {
         screen = control = new TFrmControl;
@@ -223,6 +286,8 @@ int main(int argc, char **argv)
         control->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     if (access)
         access->fOnshowResult = [&host](bool ok) { host.Show(ok); };
+    if (cards)
+        cards->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     // LUMORA_DEMO_SIZE=1024x768 checks that nothing is cut off on a small screen.
     const QStringList size = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
     host.resize(size.value(0).toInt() > 0 ? size.value(0).toInt() : 1280,

@@ -22,8 +22,8 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
-  for screen in writer writer-noencoder control control-edit access acsitem user user-power log log-query \
-      options options-view options-emp datamg; do
+  for screen in writer writer-noencoder control control-edit access acsitem cards user user-power log \
+      log-query options options-view options-emp datamg; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     sleep 3

@@ -22,6 +22,12 @@ const char *const EmpColorKeys[]
     = {"DisableEmpColor",  "EmpLeaveColor",        "OutTimeEmpColor", "ChangeEmpCardColor",
        "NoAccessEmpColor", "ChangeEmpAccessColor", "NoKQEmpColor"};
 
+// Defaults readable on the platform's light palette (colour values are 0xBBGGRR): grey for a
+// disabled person, red for a passed end date, blue for a card that was never written, amber
+// for a card behind the database. The other states are stored only.
+const TColor EmpColorDefaults[] = {0xE0E0E0, 0, 0xD6D6FF, 0xFFE6D6, 0, 0xB3ECFF, 0};
+const TColor EmpTextColorDefaults[] = {0x6E6E6E, 0, 0x00008C, 0x823200, 0, 0x00466E, 0};
+
 TColor *EmpColorField(REmpColor &c, int i)
 {
     TColor *fields[]
@@ -92,8 +98,9 @@ TConfig::TConfig()
     const TIniFile &ini = FINIFile;
     for (int i = 0; i < 7; ++i) {
         const QString key = QLatin1String(EmpColorKeys[i]);
-        *EmpColorField(FEmpColor, i) = ini.ReadInteger(SEmployeeColor, key, 0);
-        *EmpColorField(FEmpBeforeColor, i) = ini.ReadInteger(SEmployeeColor, QStringLiteral("Font") + key, 0);
+        *EmpColorField(FEmpColor, i) = ini.ReadInteger(SEmployeeColor, key, EmpColorDefaults[i]);
+        *EmpColorField(FEmpBeforeColor, i)
+            = ini.ReadInteger(SEmployeeColor, QStringLiteral("Font") + key, EmpTextColorDefaults[i]);
     }
 
     FRunConfig.LastLoginUser

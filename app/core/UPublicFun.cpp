@@ -79,6 +79,11 @@ int TPublicFun::CompareValue(const QString &a, const QString &b)
     return Sign(c, 0);
 }
 
+QCollatorSortKey TPublicFun::TextSortKey(const QString &text)
+{
+    return Collator().sortKey(text);
+}
+
 int TPublicFun::CompareValue(int a, int b)
 {
     return Sign(a, b);

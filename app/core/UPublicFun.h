@@ -2,6 +2,7 @@
 // TPublicFun: the program folder, sorting comparisons and the date-time texts used in
 // access strings and card data.
 
+#include <QCollatorSortKey>
 #include <QDateTime>
 #include <QLocale>
 #include <QList>
@@ -20,6 +21,10 @@ public:
     // Without regard to case, in the order readers of the program's language expect
     // (Chinese by pinyin).
     static int CompareValue(const QString &a, const QString &b);
+    // A key in the same order, made once per text when many texts are sorted: comparing
+    // two keys is a byte comparison. Keys that compare equal leave the order to the same
+    // tie-break as CompareValue (the texts without regard to case).
+    static QCollatorSortKey TextSortKey(const QString &text);
     // The language whose order CompareValue follows (set with the program's language).
     static void SetTextLocale(const QLocale &locale);
     static QLocale TextLocale();

@@ -58,6 +58,11 @@ public:
     bool TestDBLink();
     // Opens the shared connection when it is closed.
     TStatus EnsureOpen();
+    // A group of changes on the shared connection made durable together (one flush to disk
+    // for the group). Nothing of the group is stored when CommitBatch fails.
+    TStatus BeginBatch();
+    TStatus CommitBatch(); // rolls back when the commit fails
+    void RollbackBatch();
     void CloseConnection();
     bool IsOpen() const;
     QSqlDatabase Connection() const;
@@ -72,6 +77,9 @@ public:
     // database has no row 1: named by the language text DefaultAccess, granting nothing,
     // ending 120 months from now. The engine's key generator stays past it.
     TStatus EnsureDefaultAccess();
+
+    // Adds the card-write record table (and its index) to a database made before it existed.
+    TStatus EnsureCardWriteTable();
 
     // Opens a private connection with any configuration and closes it again (the
     // connection-settings dialog's test). The error text never holds the password.

@@ -287,6 +287,60 @@ TDataSetPtr TMDCard::GetEmployeeDataSetOne(int EmployeeID)
                                QStringLiteral("GetEmployeeDataSetOne"));
 }
 
+TRSI TMDCard::AddCardWrite(RCardWrite &AData)
+{
+    const auto key = FSystem.InsertReturningKey(QStringLiteral("TCardWrite"), QStringLiteral("WriteID"),
+                                                {{Id("EmployeeID"), AData.EmployeeID},
+                                                 {Id("CardNo"), AData.CardNo},
+                                                 {Id("AcsString"), AData.AcsString},
+                                                 {Id("WriteTime"), AData.WriteTime},
+                                                 {Id("UserCode"), AData.UserCode},
+                                                 {Id("Complete"), AData.Complete}});
+    if (!key) {
+        Log(key.error(), QStringLiteral("AddCardWrite"));
+        return RSI_M_Other;
+    }
+    AData.WriteID = key.value();
+    return RSI_M_OK;
+}
+
+namespace {
+const QString CardWriteColumns =
+    QStringLiteral("w.WriteID, w.EmployeeID, w.CardNo, w.AcsString, w.WriteTime, w.UserCode, w.Complete");
+}
+
+TDataSetPtr TMDCard::GetLastCardWrites()
+{
+    // The newest row of each person: the highest key, as keys grow with every write.
+    return FSystem.OpenDataSet(QStringLiteral("select ") + CardWriteColumns
+                                   + QStringLiteral(" from TCardWrite w join (select EmployeeID, max(WriteID) as "
+                                                    "LastID from TCardWrite group by EmployeeID) l on "
+                                                    "w.WriteID = l.LastID order by w.EmployeeID"),
+                               {}, ClassName, QStringLiteral("GetLastCardWrites"));
+}
+
+TDataSetPtr TMDCard::GetCardWriteHistory(int EmployeeID)
+{
+    return FSystem.OpenDataSet(QStringLiteral("select ") + CardWriteColumns
+                                   + QStringLiteral(" from TCardWrite w where w.EmployeeID = :EmployeeID "
+                                                    "order by w.WriteID desc"),
+                               {{Id("EmployeeID"), EmployeeID}}, ClassName,
+                               QStringLiteral("GetCardWriteHistory"));
+}
+
+RCardWrite TMDCard::GetCardWriteObj(const TDataSet &ds)
+{
+    RCardWrite w;
+    w.WriteID = ds.Int(0);
+    w.EmployeeID = ds.Int(1);
+    w.CardNo = ds.String(2);
+    w.AcsString = ds.String(3);
+    w.WriteTime = ds.DateTime(4);
+    w.UserCode = ds.String(5);
+    w.Complete = ds.Bool(6);
+    return w;
+}
+
 bool TMDCard::CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName)
 {
     auto q = FSystem.Run(QStringLiteral("select EmployeeID from TEmployee where deleted = :Deleted and ")

@@ -9,7 +9,19 @@
 #include "UEmpRecord.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+// One permission written to a card (TCardWrite). CardNo is the number written, in decimal.
+struct RCardWrite {
+    int WriteID = 0;
+    int EmployeeID = 0;
+    QString CardNo;
+    QString AcsString;
+    QDateTime WriteTime;
+    QString UserCode;
+    bool Complete = true; // false: the write failed half-way and the card must be written again
+};
 
 class TMDCard {
 public:
@@ -36,6 +48,14 @@ public:
     bool CheckCard(int EmployeeID, const QString &CardNo); // CardNo as typed
     bool CheckCode(int EmployeeID, const QString &Code);
     bool CheckNO(int EmployeeID, const QString &PersonCode);
+
+    // --- card writes (TCardWrite) --------------------------------------------------------
+    TRSI AddCardWrite(RCardWrite &AData); // fills WriteID
+    // The last write of each person (columns of RCardWrite), by ascending EmployeeID.
+    TDataSetPtr GetLastCardWrites();
+    // Every write of one person, the newest first.
+    TDataSetPtr GetCardWriteHistory(int EmployeeID);
+    static RCardWrite GetCardWriteObj(const TDataSet &DataSet);
 
     // The column list of GetEmpDataSet(false).
     static const QString &ListColumns();

@@ -1,11 +1,13 @@
 #include "UEmployee.h"
 
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
 #include "UClock.h"
+#include "UDataConn.h"
 #include "UDataSet.h"
 #include "UMDDataCard.h"
 #include "UMessages.h"
@@ -13,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -559,6 +562,26 @@ QStringView TAllEmployee::Text(int index, TEmpText field) const
     return Field(FSlots[std::size_t(index)], int(field));
 }
 
+int TAllEmployee::AccessIDAt(int index) const
+{
+    return index >= 0 && index < Count() ? FSlots[std::size_t(index)].AccessID : 0;
+}
+
+const TAllEmployee::RAcsShared *TAllEmployee::AcsAt(int index) const
+{
+    return index >= 0 && index < Count() ? FSlots[std::size_t(index)].Acs.get() : nullptr;
+}
+
+bool TAllEmployee::EmpEnableAt(int index) const
+{
+    return index >= 0 && index < Count() && (FSlots[std::size_t(index)].Flags & FlagEnable);
+}
+
+bool TAllEmployee::SexAt(int index) const
+{
+    return index >= 0 && index < Count() && (FSlots[std::size_t(index)].Flags & FlagSex);
+}
+
 std::vector<int> TAllEmployee::ShowInVTVX(const QString &Qury, bool ShowBlack) const
 {
     std::vector<int> rows;
@@ -680,6 +703,7 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     if (ok) {
         Overwrite(work.Emp);
         FollowPhotoFile(&before, work.Emp); // the photo leaves with the person
+        AllCardWrite().Forget(work.Emp.EmployeeID); // the row's next holder starts unwritten
     }
     return ok;
 }
@@ -713,6 +737,59 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
             FollowPhotoFile(&*before, e);
     }
     return ok;
+}
+
+int TAllEmployee::IssueToMany(std::vector<REmpData> &people, const REmpData &chosen, int maxFailuresInARow,
+                              const std::function<bool(const REmpData &, bool)> &onStored)
+{
+    // A group ends after this many people or this much time, so that the progress and a
+    // break request are seen several times a second.
+    constexpr std::size_t GroupSize = 64;
+    constexpr qint64 GroupMs = 100;
+    int stored = 0;
+    int failures = 0;
+    std::size_t next = 0;
+    bool stop = false;
+    while (next < people.size() && !stop) {
+        const bool grouped = DataSystem().BeginBatch().ok();
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::pair<std::size_t, bool>> outcomes;
+        bool streakOver = false;
+        while (next < people.size() && outcomes.size() < GroupSize && clock.elapsed() < GroupMs) {
+            REmpData &person = people[next];
+            person.Emp.AccessID = chosen.Emp.AccessID;
+            person.Emp.AcsData = chosen.Emp.AcsData;
+            person.Emp.AcsString = chosen.Emp.AcsString;
+            const bool ok = EditEmpCardAcs(person, true);
+            outcomes.emplace_back(next++, ok);
+            failures = ok ? 0 : failures + 1;
+            if (failures > maxFailuresInARow) {
+                streakOver = true;
+                break;
+            }
+            // A failed statement may end the group's transaction on some engines: the
+            // people before it are committed now.
+            if (!ok && grouped)
+                break;
+        }
+        if (grouped && !DataSystem().CommitBatch().ok()) {
+            // Nothing of the group is stored: the list is read again and the group is
+            // reported as failed, so that nobody is shown with a change the database lacks.
+            Load();
+            for (auto &outcome : outcomes)
+                outcome.second = false;
+            failures += int(outcomes.size());
+            streakOver = failures > maxFailuresInARow;
+        }
+        for (const auto &[index, ok] : outcomes) {
+            stored += ok ? 1 : 0;
+            if (onStored && !onStored(people[index], ok))
+                stop = true;
+        }
+        stop = stop || streakOver;
+    }
+    return stored;
 }
 
 void TAllEmployee::RefuseTakenCard(TRSI code)

@@ -73,6 +73,14 @@ public:
     // AccessID > 0: the person takes predefined permission AccessID (string and record);
     // otherwise the person's own AcsData is encoded. MCards keeps the stored card number.
     bool EditEmpCardAcs(REmpData &AData, bool MCards);
+    // Gives each person the permission chosen (its AccessID, and its AcsData for -1) as
+    // EditEmpCardAcs does with the stored card numbers kept, committing the changes in small
+    // groups: a large batch costs one flush to disk per group instead of two per person.
+    // onStored gets each person, in order, once the change is durable (ok) or has failed,
+    // and returns false to stop. More than maxFailuresInARow failures in a row stop too.
+    // Returns the number of people stored.
+    int IssueToMany(std::vector<REmpData> &people, const REmpData &chosen, int maxFailuresInARow,
+                    const std::function<bool(const REmpData &person, bool ok)> &onStored);
     // Sets BlackChange() on success; not logged.
     bool SetBlack(REmpData &AData, bool isBlack);
 
@@ -151,6 +159,13 @@ public:
         std::array<quint32, TextFields> Ends {}; // end of each text in Text
         quint8 Flags = 0;
     };
+
+    // The permission of a slot without copying: its AccessID and its shared access record
+    // (nullptr for a gap or an index out of range); valid until the next change or load.
+    int AccessIDAt(int index) const;
+    const RAcsShared *AcsAt(int index) const;
+    bool EmpEnableAt(int index) const;
+    bool SexAt(int index) const; // true: female
 
 private:
     void Load();

@@ -1,6 +1,7 @@
 #include "UHomeSummary.h"
 
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
 #include "UAllControl.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
@@ -59,6 +60,17 @@ RHomeSummary HomeSummary(const QDateTime &now)
             acs = shared.AcsData;
         if (!e.isBlackCard && EndsWithin(acs, now, EndingSoonDays))
             ++s.EndingSoon;
+    }
+
+    // Cards of people not on the blacklist that do not carry what the database says.
+    const std::vector<int> holders = persons.ShowInVTVX(QString(), false);
+    const std::vector<TCardState> states = AllCardWrite().States(holders);
+    s.CardsToWrite = 0;
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        const bool needsWrite = states[i] == TCardState::NotWritten || states[i] == TCardState::ToWrite;
+        const QStringView card = persons.Text(persons.IndexOfID(holders[i]), TEmpText::CardNo).trimmed();
+        if (needsWrite && !card.isEmpty() && card != u"0")
+            ++s.CardsToWrite;
     }
 
     for (const RAcsItem &item : AllAccess().Items())

@@ -14,8 +14,9 @@ struct RHomeSummary {
     int IssuedCards = 0; // persons with a card number
     int EndingSoon = 0; // issued cards whose permission ends within EndingSoonDays
     int BlackCards = 0; // persons on the blacklist
+    // Issued cards not on the blacklist never written or behind the database.
+    int CardsToWrite = 0;
     // Counts of features this build does not track yet are -1 (the screen leaves them out).
-    int CardsToWrite = -1;
     int BlackCardsToWrite = -1;
 
     // The first steps of a new site.

@@ -316,17 +316,16 @@ QVariant TListTreeModel::CellData(int, int, int) const
     return QVariant();
 }
 
-void TListTreeModel::SortLevel(std::vector<int> &level, int column, Qt::SortOrder order)
+void TListTreeModel::SortLevel(std::vector<int> &level, const std::function<int(int, int)> &cmp,
+                               Qt::SortOrder order)
 {
     if (order == Qt::AscendingOrder)
-        std::stable_sort(level.begin(), level.end(),
-                         [&](int a, int b) { return CompareNodes(a, b, column) < 0; });
+        std::stable_sort(level.begin(), level.end(), [&](int a, int b) { return cmp(a, b) < 0; });
     else
-        std::stable_sort(level.begin(), level.end(),
-                         [&](int a, int b) { return CompareNodes(a, b, column) > 0; });
+        std::stable_sort(level.begin(), level.end(), [&](int a, int b) { return cmp(a, b) > 0; });
     for (int n : level)
         if (FNodes[n].Children.size() > 1)
-            SortLevel(FNodes[n].Children, column, order);
+            SortLevel(FNodes[n].Children, cmp, order);
 }
 
 void TListTreeModel::sort(int column, Qt::SortOrder order)
@@ -346,7 +345,24 @@ void TListTreeModel::sort(int column, Qt::SortOrder order)
     FKeys.assign(FNodes.size(), QString());
     FKeyMade.assign(FNodes.size(), false);
     FKeyColumn = column;
-    SortLevel(FRoot, column, order);
+    if (SortsByText(column)) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(FNodes.size());
+        for (int n = 0; n < int(FNodes.size()); ++n)
+            keys.push_back(TPublicFun::TextSortKey(FNodes[n].Alive ? SortKey(n, column) : QString()));
+        SortLevel(
+            FRoot,
+            [&](int a, int b) {
+                const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+                if (c != 0)
+                    return c < 0 ? -1 : 1;
+                const int t = QString::compare(FKeys[std::size_t(a)], FKeys[std::size_t(b)], Qt::CaseInsensitive);
+                return t < 0 ? -1 : (t > 0 ? 1 : 0);
+            },
+            order);
+    } else {
+        SortLevel(FRoot, [&](int a, int b) { return CompareNodes(a, b, column); }, order);
+    }
     FKeyColumn = -1;
     FKeys.clear();
     FKeys.shrink_to_fit();

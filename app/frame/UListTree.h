@@ -71,6 +71,9 @@ public:
     // 1, 0 or -1 as the first row is greater, equal or smaller. The default compares the
     // cell texts without regard to case.
     virtual int CompareNodes(int a, int b, int column) const;
+    // True when the column sorts by its cell texts as CompareValue orders texts: the sort then
+    // makes one collation key per row instead of collating at every comparison.
+    virtual bool SortsByText(int /*column*/) const { return false; }
     // Colours, icons, fonts of a cell; QVariant() for the tree's own look.
     virtual QVariant CellData(int node, int column, int role) const;
 
@@ -115,7 +118,8 @@ private:
         return parent == NoNode ? FRoot : FNodes[parent].Children;
     }
     void Renumber(int parent, int from = 0);
-    void SortLevel(std::vector<int> &level, int column, Qt::SortOrder order);
+    // cmp gives 1, 0 or -1 as CompareNodes does.
+    void SortLevel(std::vector<int> &level, const std::function<int(int, int)> &cmp, Qt::SortOrder order);
     const QString &SortKey(int node, int column) const;
     void MarkDead(int node);
     void SetSubtreeCheck(int node, Qt::CheckState state);

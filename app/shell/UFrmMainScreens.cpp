@@ -2,6 +2,7 @@
 
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
+#include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
 #include "UFrmDataMG.h"
@@ -49,6 +50,7 @@ TBBFrm *CreateScreen(TMainScreen which)
     case msUser:
         return new TFrmUser;
     case msCards:
+        return new TFrmCards;
     case msBlack:
     case msCount:
         break;
@@ -87,8 +89,8 @@ bool MainScreenBuilt(TMainScreen which)
     case msHome:
     case msLog:
     case msUser:
-        return true;
     case msCards:
+        return true;
     case msBlack:
     case msCount:
         break;

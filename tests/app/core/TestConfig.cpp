@@ -2,6 +2,7 @@
 
 #include "mock/TempProgramDir.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -54,15 +55,15 @@ TEST(ConfigTest, EmptyProgramFolderGivesEveryDefault)
     EXPECT_EQ(c.Software().SoftwareName, QString());
     EXPECT_EQ(c.Software().ver, QString());
 
-    const REmpColor zero;
-    for (const REmpColor &e : {c.EmpColor(), c.EmpBeforeColor()}) {
-        EXPECT_EQ(e.DisableEmpColor, 0);
-        EXPECT_EQ(e.EmpLeaveColor, 0);
-        EXPECT_EQ(e.OutTimeEmpColor, 0);
-        EXPECT_EQ(e.ChangeEmpCardColor, 0);
-        EXPECT_EQ(e.NoAccessEmpColor, 0);
-        EXPECT_EQ(e.ChangeEmpAccessColor, 0);
-        EXPECT_EQ(e.NoKQEmpColor, 0);
+    // The four card-list states default to colours readable on the light palette; the
+    // others are stored only and default to 0.
+    const std::array<TColor, 7> back {0xE0E0E0, 0, 0xD6D6FF, 0xFFE6D6, 0, 0xB3ECFF, 0};
+    const std::array<TColor, 7> text {0x6E6E6E, 0, 0x00008C, 0x823200, 0, 0x00466E, 0};
+    for (const auto &[e, want] : {std::pair {c.EmpColor(), back}, std::pair {c.EmpBeforeColor(), text}}) {
+        EXPECT_EQ((std::array<TColor, 7> {e.DisableEmpColor, e.EmpLeaveColor, e.OutTimeEmpColor,
+                                          e.ChangeEmpCardColor, e.NoAccessEmpColor, e.ChangeEmpAccessColor,
+                                          e.NoKQEmpColor}),
+                  want);
     }
     EXPECT_EQ(c.ColorLineSelect(), 0);
     EXPECT_EQ(c.ConfigColor().ControlDisable, 0);

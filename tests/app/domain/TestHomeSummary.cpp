@@ -5,6 +5,8 @@
 #include "UAllAccess.h"
 #include "UAllControl.h"
 #include "UEmployee.h"
+#include "UAllCardWrite.h"
+#include "UCardIssue.h"
 #include "UHomeSummary.h"
 
 class THomeSummaryTest : public TDomainTest {
@@ -21,6 +23,7 @@ protected:
     }
     static void FreeRegistries()
     {
+        FreeAllCardWrite();
         FreeAllEmployee();
         FreeAllAccess();
         FreeAllControl();
@@ -65,8 +68,11 @@ TEST_P(THomeSummaryTest, CountsPersonsCardsAndPermissionsEndingWithinThirtyDays)
     EXPECT_EQ(s.IssuedCards, 6);
     EXPECT_EQ(s.BlackCards, 1);
     EXPECT_EQ(s.EndingSoon, 2);
-    EXPECT_EQ(s.CardsToWrite, -1); // not tracked by this build
+    EXPECT_EQ(s.CardsToWrite, 5); // issued, not blacklisted, never written
     EXPECT_EQ(s.Encoder, esNotFound);
+    const REmployee written = AllEmployee().GeREmpDataByID(2).Emp;
+    ASSERT_TRUE(AllCardWrite().Record(2, 1002, TCardIssue::EffectiveAcsString(written), true));
+    EXPECT_EQ(HomeSummary(now).CardsToWrite, 4);
 }
 
 TEST_P(THomeSummaryTest, FirstStepsFollowTheLogControllersAndPermissions)

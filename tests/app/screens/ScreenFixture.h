@@ -3,6 +3,7 @@
 // answered by the test) plus a fresh local database, the administrator logged in, and one
 // simulated encoder on the bus that the card writer has found.
 
+#include "UAllCardWrite.h"
 #include "UAllAccess.h"
 #include "UAllControl.h"
 #include "UAllLog.h"
@@ -71,6 +72,7 @@ protected:
     static void ResetRegistries()
     {
         // Every test starts from its own database: no registry may keep the last one's rows.
+        FreeAllCardWrite();
         FreeAllEmployee();
         FreeAllAccess();
         FreeAllControl();

@@ -28,6 +28,8 @@ protected:
 
 TEST_F(FrmConfig, OkSavesEveryPageAndADelayThatIsNoNumberSavesFive)
 {
+    const TColor logText = Config().LogRecColor().ColorBefore;
+    const TColor outTimeText = Config().EmpBeforeColor().OutTimeEmpColor;
     TFrmConfig dlg;
     dlg.show();
     EXPECT_EQ(dlg.PageControl->count(), 3);
@@ -61,9 +63,9 @@ TEST_F(FrmConfig, OkSavesEveryPageAndADelayThatIsNoNumberSavesFive)
     EXPECT_EQ(cfg.RunConfig().BackupKeep, 3);
     EXPECT_EQ(cfg.StartForm(), 2);
     EXPECT_EQ(cfg.LogErrRecColor().ColorBefore, 0x332211);
-    EXPECT_EQ(cfg.LogRecColor().ColorBefore, 0); // untouched samples keep what was stored
+    EXPECT_EQ(cfg.LogRecColor().ColorBefore, logText); // untouched samples keep what was there
     EXPECT_EQ(cfg.EmpColor().DisableEmpColor, 0xDDEEFF);
-    EXPECT_EQ(cfg.EmpBeforeColor().OutTimeEmpColor, 0);
+    EXPECT_EQ(cfg.EmpBeforeColor().OutTimeEmpColor, outTimeText);
     EXPECT_EQ(cfg.EmpPhotoDir().SaveType, 1);
     EXPECT_EQ(cfg.EmpPhotoDir().FileNameType, 3);
     EXPECT_EQ(cfg.EmpPhotoDir().FileDir, Dir.File(QStringLiteral("photos")));

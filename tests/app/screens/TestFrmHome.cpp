@@ -20,7 +20,7 @@ TEST_F(FrmHome, ShowsCountsAndTheFirstStepsOfTheSite)
     EXPECT_EQ(home.Value_Encoder->text(), QString::fromUtf8("已连接"));
     EXPECT_EQ(home.Value_Controllers->text(), QStringLiteral("0"));
     EXPECT_EQ(home.Value_Persons->text(), QStringLiteral("0"));
-    EXPECT_FALSE(home.Value_CardsToWrite->isVisibleTo(&home)); // not tracked by this build
+    EXPECT_EQ(home.Value_CardsToWrite->text(), QStringLiteral("0"));
     for (QLabel *mark : home.StepMarks)
         EXPECT_EQ(mark->text(), QString::fromUtf8("○"));
 

@@ -6,6 +6,7 @@
 // and dialog and asks for the texts built from a prefix and a number. With
 // LUMORA_DUMP_LANGUAGE=<folder> the test writes what it found, with the built-in Chinese
 // texts, to <folder>/Quillon.ini and <folder>/FormLanguage.ini.
+#include "UAllCardWrite.h"
 #include "StartupFixture.h"
 #include "UBFrmManager.h"
 #include "UBFrmSelectTime.h"
@@ -137,6 +138,11 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         CardTypeText(i);
     for (int i = 1; i <= 7; ++i)
         WeekText(i);
+    for (const TCardState state : {TCardState::NotWritten, TCardState::ToWrite, TCardState::Expired,
+                                   TCardState::Normal})
+        CardStateText(state);
+    for (const char *key : {"Employee", "EmployeeDelNum", "Delete", "SetBlackCard", "RegCard", "UnRegCard"})
+        LangStr(QString::fromLatin1(key), QString());
     for (int code = -1; code <= 16; ++code)
         TICWrite::USBResultText(code);
     for (int code = 1; code <= 8; ++code)

@@ -1,0 +1,67 @@
+#pragma once
+// What each holder's card carries: the last permission written to it (TCardWrite), and the
+// card state that compares it with what the database says the card should carry now.
+//
+// Only the last write of each person is kept in memory (the access string shared among
+// equal ones); the history of a card is read from the table when asked for.
+
+#include "UMDDataCard.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+struct REmployee;
+
+// Ordered by how urgently the operator must act on the card.
+enum class TCardState : quint8 {
+    NotWritten, // never written
+    ToWrite, // the card no longer carries the effective permission or the card number, or its
+             // last write failed half-way
+    Expired, // the effective permission's end date has passed
+    Normal,
+};
+
+// "未写卡", "待写卡", "已过期", "正常" from the language resources.
+QString CardStateText(TCardState state);
+
+class TAllCardWrite {
+public:
+    TAllCardWrite(); // loads the last write of every person
+    void Refresh();
+
+    // Stores one write of AcsString to the person's card numbered CardNo (decimal), by the
+    // logged-in operator, now. False when it could not be stored (the error is logged).
+    bool Record(int EmployeeID, qint64 CardNo, const QString &AcsString, bool Complete);
+
+    // A deleted person's row is taken over by the next new person, whose card was never
+    // written: a record without a card number closes the deleted person's history.
+    bool Forget(int EmployeeID);
+
+    // The states of the persons with these identities, in the same order; one pass over
+    // the predefined permissions, then a constant amount of work per person.
+    std::vector<TCardState> States(const std::vector<int> &ids) const;
+    TCardState State(int EmployeeID) const;
+
+    // Every write of one person, the newest first (read from the table).
+    std::vector<RCardWrite> History(int EmployeeID) const;
+    // The last write of a person; false when the card was never written.
+    bool LastWrite(int EmployeeID, RCardWrite &Value) const;
+
+private:
+    struct RLast {
+        QString AcsString;
+        qint64 CardNo = 0;
+        QDateTime WriteTime;
+        bool Complete = true;
+    };
+    void Remember(int EmployeeID, const QString &AcsString, qint64 CardNo, const QDateTime &WriteTime,
+                  bool Complete);
+
+    QHash<int, RLast> FLast;
+    QHash<QString, QString> FStrings; // one copy of each access string written
+};
+
+TAllCardWrite &AllCardWrite();
+void FreeAllCardWrite();

@@ -1,0 +1,672 @@
+#include "UFrmCards.h"
+
+#include "UAllAccess.h"
+#include "UAllConfig.h"
+#include "UAllLanguage.h"
+#include "UAllLog.h"
+#include "UCardIssue.h"
+#include "UEmployee.h"
+#include "UFormPower.h"
+#include "UFrmEditEmployee.h"
+#include "UFrmProcess.h"
+#include "UICWrite.h"
+#include "UPublicFun.h"
+#include "UResultLine.h"
+#include "UStype.h"
+#include "UStypeControls.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+QString Lang(const char *key, const char *def)
+{
+    return LangStr(QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+constexpr int ProgressAbove = 10; // more people than this show the progress window
+constexpr int DeleteProgressAbove = 30;
+constexpr int MaxFailuresInARow = 3; // one more ends a multi-person action
+
+TEmpText TextField(int column)
+{
+    switch (column) {
+    case TCardsListModel::cCode:
+        return TEmpText::EmployeeCode;
+    case TCardsListModel::cName:
+        return TEmpText::EmployeeName;
+    case TCardsListModel::cCard:
+        return TEmpText::CardNo;
+    case TCardsListModel::cPhone:
+        return TEmpText::Phone;
+    case TCardsListModel::cNote1:
+        return TEmpText::Note1;
+    case TCardsListModel::cNote2:
+        return TEmpText::note2;
+    case TCardsListModel::cNote3:
+        return TEmpText::note3;
+    case TCardsListModel::cNote4:
+        return TEmpText::note4;
+    case TCardsListModel::cHome:
+        return TEmpText::Home;
+    default:
+        return TEmpText::PersonCode;
+    }
+}
+
+QColor ConfigColor(TColor value)
+{
+    return WinColorToQColor(value);
+}
+
+} // namespace
+
+// --- the list's rows ------------------------------------------------------------------------
+
+TCardsListModel::TCardsListModel(QObject *parent)
+    : TRecordTreeModel<RCardRow>({}, {}, parent)
+{
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    SetColumns({{QStringLiteral("序号"), 50, true, right},
+                {QStringLiteral("编号"), 80},
+                {QStringLiteral("姓名"), 80},
+                {QStringLiteral("性别"), 40},
+                {QStringLiteral("卡号"), 90, true, right},
+                {QStringLiteral("卡状态"), 70},
+                {QStringLiteral("分类"), 60},
+                {QStringLiteral("权限"), 110},
+                {QStringLiteral("有效期"), 90},
+                {QStringLiteral("次数"), 50, true, right},
+                {QStringLiteral("电话"), 100},
+                {QStringLiteral("备注1"), 80},
+                {QStringLiteral("备注2"), 80},
+                {QStringLiteral("备注3"), 80},
+                {QStringLiteral("备注4"), 80},
+                {QStringLiteral("地址"), 150},
+                {QStringLiteral("身份证"), 150}});
+}
+
+void TCardsListModel::ReadPermissions()
+{
+    FPermissions.clear();
+    for (const RAcsItem &item : AllAccess().Items())
+        FPermissions.insert(item.AccessID, {true, item.AcsData.CardLevel, item.AcsData.EndDate,
+                                            item.AcsData.UseTimes, item.AcsData.Times});
+    // The personnel state colours of the options: a card that was never written is a new
+    // card ("卡号被修改"), one behind the database a changed permission ("权限被修改").
+    const REmpColor &back = Config().EmpColor();
+    const REmpColor &text = Config().EmpBeforeColor();
+    FBack[int(TCardState::NotWritten)] = ConfigColor(back.ChangeEmpCardColor);
+    FText[int(TCardState::NotWritten)] = ConfigColor(text.ChangeEmpCardColor);
+    FBack[int(TCardState::ToWrite)] = ConfigColor(back.ChangeEmpAccessColor);
+    FText[int(TCardState::ToWrite)] = ConfigColor(text.ChangeEmpAccessColor);
+    FBack[int(TCardState::Expired)] = ConfigColor(back.OutTimeEmpColor);
+    FText[int(TCardState::Expired)] = ConfigColor(text.OutTimeEmpColor);
+    FBack[int(TCardState::Normal)] = QColor();
+    FText[int(TCardState::Normal)] = QColor();
+    FDisabledBack = ConfigColor(back.DisableEmpColor);
+    FDisabledText = ConfigColor(text.DisableEmpColor);
+}
+
+void TCardsListModel::Fill(const std::vector<int> &ids, const std::vector<TCardState> &states)
+{
+    ReadPermissions();
+    BeginUpdate();
+    Clear();
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        Append({ids[i], states[i]});
+    EndUpdate();
+}
+
+int TCardsListModel::NodeOfID(int EmployeeID) const
+{
+    return FNodes.value(EmployeeID, NoNode);
+}
+
+void TCardsListModel::RecordAdded(int node)
+{
+    TRecordTreeModel<RCardRow>::RecordAdded(node);
+    FNodes.insert(Record(node).EmployeeID, node);
+}
+
+void TCardsListModel::RecordRemoved(int node)
+{
+    FNodes.remove(Record(node).EmployeeID);
+    TRecordTreeModel<RCardRow>::RecordRemoved(node);
+}
+
+void TCardsListModel::RecordsCleared()
+{
+    FNodes.clear();
+    TRecordTreeModel<RCardRow>::RecordsCleared();
+}
+
+void TCardsListModel::RefreshRow(int node)
+{
+    if (!IsNode(node))
+        return;
+    RCardRow row = Record(node);
+    row.State = AllCardWrite().State(row.EmployeeID);
+    SetRecord(node, row);
+}
+
+TCardsListModel::RShown TCardsListModel::Own(int slot) const
+{
+    RShown shown;
+    if (const TAllEmployee::RAcsShared *acs = AllEmployee().AcsAt(slot)) {
+        shown = {true, acs->AcsData.CardLevel, acs->AcsData.EndDate, acs->AcsData.UseTimes, acs->AcsData.Times};
+    }
+    return shown;
+}
+
+TCardsListModel::RShown TCardsListModel::Effective(int slot) const
+{
+    const int accessID = AllEmployee().AccessIDAt(slot);
+    if (accessID < 0)
+        return Own(slot);
+    if (accessID > 0)
+        return FPermissions.value(accessID);
+    return {};
+}
+
+QString TCardsListModel::CellText(int node, int column) const
+{
+    const RCardRow &row = Record(node);
+    const TAllEmployee &emps = AllEmployee();
+    const int slot = emps.IndexOfID(row.EmployeeID);
+    switch (column) {
+    case cNo:
+        return QString::number(IndexOf(node).row() + 1);
+    case cSex:
+        return SexText(emps.SexAt(slot) ? 1 : 0);
+    case cCard: {
+        const QStringView card = emps.Text(slot, TEmpText::CardNo);
+        return card == u"0" ? QString() : card.toString();
+    }
+    case cState:
+        return CardStateText(row.State);
+    case cLevel: {
+        const RShown p = Effective(slot);
+        return p.Valid && p.CardLevel >= 0 && p.CardLevel <= 2 ? CardTypeText(p.CardLevel) : QString();
+    }
+    case cAccess:
+        return AllAccess().GetAccessName(emps.AccessIDAt(slot));
+    case cEndDate: {
+        const RShown p = Effective(slot);
+        // Dates up to day 100 of the calendar mean none.
+        return p.Valid && p.EndDate.isValid() && p.EndDate.date() > QDate(1899, 12, 30).addDays(100)
+            ? TPublicFun::DateText(p.EndDate.date())
+            : QString();
+    }
+    case cTimes: {
+        const RShown p = Effective(slot);
+        return p.Valid && p.UseTimes ? QString::number(p.Times) : QString();
+    }
+    default:
+        return emps.Text(slot, TextField(column)).toString();
+    }
+}
+
+int TCardsListModel::CompareNodes(int a, int b, int column) const
+{
+    const TAllEmployee &emps = AllEmployee();
+    const RCardRow &x = Record(a);
+    const RCardRow &y = Record(b);
+    const int sa = emps.IndexOfID(x.EmployeeID);
+    const int sb = emps.IndexOfID(y.EmployeeID);
+    switch (column) {
+    case cNo:
+        return 0; // the row number is where the row is
+    case cSex:
+        return TPublicFun::CompareValue(emps.SexAt(sa), emps.SexAt(sb));
+    case cCard:
+        return TPublicFun::CompareCardValue(emps.Text(sa, TEmpText::CardNo).toString(),
+                                            emps.Text(sb, TEmpText::CardNo).toString());
+    case cState:
+        return TPublicFun::CompareValue(int(x.State), int(y.State));
+    case cLevel:
+        return TPublicFun::CompareValue(Own(sa).CardLevel, Own(sb).CardLevel);
+    case cAccess:
+        return TPublicFun::CompareValue(emps.AccessIDAt(sa), emps.AccessIDAt(sb));
+    case cEndDate:
+        return TPublicFun::CompareTime(Own(sa).EndDate, Own(sb).EndDate);
+    case cTimes: {
+        // Only two rows that both count their uses have an order.
+        const RShown p = Own(sa);
+        const RShown q = Own(sb);
+        return p.UseTimes && q.UseTimes ? TPublicFun::CompareValue(p.Times, q.Times) : 0;
+    }
+    default:
+        return TPublicFun::CompareValue(CellText(a, column), CellText(b, column));
+    }
+}
+
+bool TCardsListModel::SortsByText(int column) const
+{
+    switch (column) {
+    case cCode:
+    case cName:
+    case cPhone:
+    case cNote1:
+    case cNote2:
+    case cNote3:
+    case cNote4:
+    case cHome:
+    case cPersonCode:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant TCardsListModel::CellData(int node, int /*column*/, int role) const
+{
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+        return QVariant();
+    const RCardRow &row = Record(node);
+    QColor back = FBack[std::size_t(row.State)];
+    QColor text = FText[std::size_t(row.State)];
+    if (row.State == TCardState::Normal) {
+        if (!AllEmployee().EmpEnableAt(AllEmployee().IndexOfID(row.EmployeeID))) {
+            back = FDisabledBack;
+            text = FDisabledText;
+        }
+    }
+    const QColor &c = role == Qt::BackgroundRole ? back : text;
+    return c.isValid() ? QVariant(c) : QVariant();
+}
+
+// --- the screen -----------------------------------------------------------------------------
+
+TFrmCards::TFrmCards(QWidget *parent)
+    : TBFrmManager(parent)
+    , FModel(this)
+{
+    setWindowTitle(QStringLiteral("卡片管理"));
+    SetListModel(&FModel);
+
+    const RSearchBox search = AddSearchBox(QStringLiteral("EditSearch"), [this] { TimerQuryTimer(); });
+    Label_Search = search.Label;
+    EditSearch = search.Edit;
+    TimerQury = search.Timer;
+    Btn_ReadCard = new QPushButton(QStringLiteral("读卡"), PanelTop);
+    Btn_ReadCard->setObjectName(QStringLiteral("Btn_ReadCard"));
+    if (auto *row = qobject_cast<QHBoxLayout *>(EditSearch->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(EditSearch) + 1, Btn_ReadCard);
+    else
+        PanelTop->layout()->addWidget(Btn_ReadCard);
+    connect(Btn_ReadCard, &QPushButton::clicked, this, &TFrmCards::ReadCardClick);
+
+    // The encoder's commands below the list.
+    auto *bottom = new QWidget(PanelBottom);
+    auto *buttons = new QHBoxLayout(bottom);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    const auto button = [this, bottom, buttons](const char *name, const QString &text, void (TFrmCards::*slot)()) {
+        auto *b = new QPushButton(text, bottom);
+        b->setObjectName(QLatin1String(name));
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    Btn_RegCard = button("Btn_RegCard", QStringLiteral("空白卡片注册"), &TFrmCards::RegCardClick);
+    Btn_UnRegCard = button("Btn_UnRegCard", QStringLiteral("卡片注销"), &TFrmCards::UnRegCardClick);
+    Btn_WriteAcs = button("Btn_WriteAcs", QStringLiteral("写入权限"), &TFrmCards::WriteAcsClick);
+    buttons->addStretch(1);
+    PanelBottom->layout()->addWidget(bottom);
+    PanelBottom->show();
+
+    // "发卡授权" and "转黑名单" first in the tree's menu, then the range items.
+    MenuItem_Issue = new QAction(QStringLiteral("发卡授权"), this);
+    MenuItem_Issue->setObjectName(QStringLiteral("MenuItem_Issue"));
+    connect(MenuItem_Issue, &QAction::triggered, this, &TFrmCards::IssueCard);
+    MenuItem_Black = new QAction(QStringLiteral("转黑名单"), this);
+    MenuItem_Black->setObjectName(QStringLiteral("MenuItem_Black"));
+    connect(MenuItem_Black, &QAction::triggered, this, &TFrmCards::SetBlack);
+    RangeGroup = new QActionGroup(this);
+    RangeGroup->setExclusive(true);
+    const auto radio = [this](const char *name, const QString &text, int tag) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        RangeGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, tag] { SetRange(tag); });
+        return a;
+    };
+    NShowAll = radio("NShowAll", QStringLiteral("全部"), 0);
+    NNotWritten = radio("NNotWritten", QStringLiteral("未写卡"), 1 + int(TCardState::NotWritten));
+    NToWrite = radio("NToWrite", QStringLiteral("待写卡"), 1 + int(TCardState::ToWrite));
+    NExpired = radio("NExpired", QStringLiteral("已过期"), 1 + int(TCardState::Expired));
+    NShowAll->setChecked(true);
+    QAction *first = PopupMenu->actions().value(0);
+    PopupMenu->insertActions(first, {MenuItem_Issue, MenuItem_Black});
+    PopupMenu->insertSeparator(first);
+    PopupMenu->insertActions(first, {NShowAll, NNotWritten, NToWrite, NExpired});
+    PopupMenu->insertSeparator(first);
+
+    PersonDialog = [this](REmpData &person) {
+        TFrmEditEmployee dlg(this);
+        dlg.Employee = person;
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        person = dlg.Employee;
+        return true;
+    };
+    SetButton();
+}
+
+void TFrmCards::loadStype()
+{
+    TBFrmManager::loadStype();
+    AllStype().ApplyEdits(PanelTop, false);
+}
+
+void TFrmCards::SetButton()
+{
+    const bool encoder = ICWrite().BeUSB();
+    for (QPushButton *b : {Btn_RegCard, Btn_UnRegCard, Btn_WriteAcs, Btn_ReadCard})
+        b->setEnabled(encoder);
+}
+
+void TFrmCards::showEvent(QShowEvent *event)
+{
+    TBFrmManager::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmCards::changeEvent(QEvent *event)
+{
+    TBFrmManager::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFrmCards::FormShow()
+{
+    SetButton();
+    RefreshQury();
+}
+
+void TFrmCards::FormActivate()
+{
+    // People restored from the blacklist come back, those moved there leave.
+    if (!AllEmployee().BlackChange())
+        return;
+    AllEmployee().SetBlackChange(false);
+    RefreshQury();
+}
+
+void TFrmCards::RefreshQury()
+{
+    std::vector<int> ids = AllEmployee().ShowInVTVX(QuryStr, false);
+    std::vector<TCardState> states = AllCardWrite().States(ids);
+    if (Range > 0) {
+        const auto wanted = TCardState(Range - 1);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (states[i] == wanted) {
+                ids[kept] = ids[i];
+                states[kept] = states[i];
+                ++kept;
+            }
+        ids.resize(kept);
+        states.resize(kept);
+    }
+    FModel.Fill(ids, states);
+    if (MVTV->SortColumn() >= 0)
+        MVTV->SortTree(MVTV->SortColumn(), MVTV->SortDirection());
+    if (FModel.TopLevelCount() > 0) {
+        const int first = FModel.Child(TListTreeModel::NoNode, 0);
+        MVTV->SetFocusedNode(first);
+        MVTV->SelectNode(first);
+    }
+    ShowCounts();
+}
+
+void TFrmCards::RefreshInfo()
+{
+    AllEmployee().Refresh();
+    AllCardWrite().Refresh();
+    RefreshQury();
+}
+
+void TFrmCards::TimerQuryTimer()
+{
+    TimerQury->stop();
+    const QString text = EditSearch->text().trimmed();
+    if (text != QuryStr) {
+        QuryStr = text;
+        RefreshQury();
+    }
+}
+
+void TFrmCards::SetRange(int range)
+{
+    Range = range;
+    const QList<QAction *> items {NShowAll, NNotWritten, NToWrite, NExpired};
+    for (int i = 0; i < items.size(); ++i)
+        if ((i == 0 && range == 0) || (i > 0 && range == 1 + int(TCardState(i - 1))))
+            items[i]->setChecked(true);
+    RefreshQury();
+}
+
+void TFrmCards::ShowEncoderResult(bool ok, const QPushButton *command)
+{
+    showResult(ok, command ? command->text() : QString());
+}
+
+void TFrmCards::ReadCardClick()
+{
+    int card = 0;
+    const bool ok = ICWrite().USBReadCardno(card);
+    ShowEncoderResult(ok, Btn_ReadCard);
+    if (!ok)
+        return;
+    {
+        const QSignalBlocker quiet(EditSearch);
+        EditSearch->setText(QString::number(quint32(card)));
+    }
+    TimerQury->stop();
+    QuryStr = EditSearch->text().trimmed();
+    RefreshQury();
+}
+
+void TFrmCards::TakeSelected()
+{
+    CardsList.clear();
+    for (int node : MVTV->SelectedNodes())
+        CardsList.push_back(AllEmployee().GeREmpDataByID(FModel.Record(node).EmployeeID));
+}
+
+void TFrmCards::ShowPerson(const REmpData &person)
+{
+    const int node = FModel.NodeOfID(person.Emp.EmployeeID);
+    if (node != TListTreeModel::NoNode)
+        FModel.RefreshRow(node);
+}
+
+void TFrmCards::AddInfo()
+{
+    if (!FormHasPowr(QStringLiteral("EditEmployee")) || !PersonDialog) // the personnel editor's right
+        return;
+    REmpData person; // identity 0: a new one
+    if (!PersonDialog(person) || person.Emp.EmployeeID == 0)
+        return;
+    // The new person's row goes before the focused one.
+    const int focused = MVTV->FocusedNode();
+    const int before = FModel.IsNode(focused) ? FModel.IndexOf(focused).row() : FModel.TopLevelCount();
+    std::vector<int> ids;
+    std::vector<TCardState> states;
+    for (int row = 0; row < FModel.TopLevelCount(); ++row) {
+        if (row == before)
+            ids.push_back(person.Emp.EmployeeID);
+        const RCardRow &r = FModel.Record(FModel.Child(TListTreeModel::NoNode, row));
+        ids.push_back(r.EmployeeID);
+    }
+    if (before >= FModel.TopLevelCount())
+        ids.push_back(person.Emp.EmployeeID);
+    // A new person enters the registry's list at its next load.
+    if (AllEmployee().IndexOfID(person.Emp.EmployeeID) < 0)
+        AllEmployee().Refresh();
+    states = AllCardWrite().States(ids);
+    FModel.Fill(ids, states);
+    const int node = FModel.NodeOfID(person.Emp.EmployeeID);
+    MVTV->ClearSelected();
+    MVTV->SetFocusedNode(node);
+    MVTV->SelectNode(node);
+    ShowCounts();
+}
+
+void TFrmCards::EditInfo()
+{
+    if (!FormHasPowr(QStringLiteral("EditEmployee")) || !PersonDialog) // the personnel editor's right
+        return;
+    const int node = MVTV->FocusedNode();
+    if (!FModel.IsNode(node))
+        return;
+    REmpData person = AllEmployee().GeREmpDataByID(FModel.Record(node).EmployeeID);
+    if (!PersonDialog(person))
+        return;
+    FModel.RefreshRow(node);
+}
+
+void TFrmCards::DelInfo()
+{
+    if (!FormHasPowr(QStringLiteral("DelEmployee")))
+        return;
+    TakeSelected();
+    if (CardsList.empty())
+        return;
+    if (!MsgLang().AskToDelete(Lang("Employee", "人员"),
+                               Lang("EmployeeDelNum", ",数量：") + QString::number(CardsList.size()))) {
+        CardsList.clear();
+        return;
+    }
+    const bool progress = int(CardsList.size()) > DeleteProgressAbove;
+    if (progress)
+        FrmProcess().BeginProcess(Lang("Delete", "删除"), int(CardsList.size()));
+    int failures = 0;
+    for (const REmpData &person : CardsList) {
+        if (progress) {
+            FrmProcess().Process(person.Emp.EmployeeName);
+            if (FrmProcess().bebreak)
+                break;
+        }
+        if (AllEmployee().DeleteEmp(person)) {
+            FModel.RemoveNode(FModel.NodeOfID(person.Emp.EmployeeID));
+            failures = 0;
+        } else if (++failures > MaxFailuresInARow) {
+            break;
+        }
+    }
+    if (progress)
+        FrmProcess().EndProcess();
+    CardsList.clear();
+    ShowCounts();
+}
+
+void TFrmCards::IssueCard()
+{
+    if (!FormHasPowr(QStringLiteral("IsureCard")) || !IssueDialog)
+        return;
+    TakeSelected();
+    if (CardsList.empty())
+        return;
+    REmpData chosen = CardsList.front();
+    const int count = int(CardsList.size());
+    if (!IssueDialog(count, chosen)) {
+        CardsList.clear();
+        return;
+    }
+    if (count == 1) {
+        ShowPerson(chosen); // the dialog stored it
+    } else {
+        const bool progress = count > ProgressAbove;
+        if (progress)
+            FrmProcess().BeginProcess(QStringLiteral("Card"), count);
+        AllEmployee().IssueToMany(CardsList, chosen, MaxFailuresInARow, [this, progress](const REmpData &person, bool ok) {
+            if (ok)
+                ShowPerson(person); // stored for good: the row may say so
+            if (!progress) {
+                QApplication::processEvents();
+                return true;
+            }
+            FrmProcess().Process(person.Emp.EmployeeName);
+            return !FrmProcess().bebreak;
+        });
+        if (progress)
+            FrmProcess().EndProcess();
+    }
+    CardsList.clear();
+    ShowCounts();
+}
+
+void TFrmCards::SetBlack()
+{
+    if (!FormHasPowr(QStringLiteral("SetBlackCard")))
+        return;
+    TakeSelected();
+    // The question comes even when nothing is selected.
+    if (!MsgLang().AskToDo(Lang("SetBlackCard", "设置黑名单"),
+                           Lang("EmployeeDelNum", ",数量：") + QString::number(CardsList.size()))) {
+        CardsList.clear();
+        return;
+    }
+    for (REmpData &person : CardsList)
+        if (AllEmployee().SetBlack(person, true))
+            FModel.RemoveNode(FModel.NodeOfID(person.Emp.EmployeeID));
+    CardsList.clear();
+    ShowCounts();
+}
+
+void TFrmCards::WriteAcsClick()
+{
+    if (!FormHasPowr(QStringLiteral("WriteAuthCard")))
+        return;
+    const int node = MVTV->FocusedNode();
+    if (!FModel.IsNode(node))
+        return;
+    const REmpData person = AllEmployee().GeREmpDataByID(FModel.Record(node).EmployeeID);
+    const TWriteAcsResult result = TCardIssue::WritePermission(person.Emp);
+    switch (result) {
+    case TWriteAcsResult::Written:
+    case TWriteAcsResult::WriteFailed:
+    case TWriteAcsResult::ReadFailed:
+        ShowEncoderResult(result == TWriteAcsResult::Written, Btn_WriteAcs);
+        FModel.RefreshRow(node);
+        break;
+    case TWriteAcsResult::NoPerson:
+    case TWriteAcsResult::NoPermission:
+    case TWriteAcsResult::CardDiffers:
+        break;
+    }
+}
+
+void TFrmCards::RegCardClick()
+{
+    if (!FormHasPowr(QStringLiteral("RegCard")))
+        return;
+    const bool ok = ICWrite().USBRegistICCard();
+    AllLog().AddLog(Lang("RegCard", "卡片注册"), QString(), ok);
+    ShowEncoderResult(ok, Btn_RegCard);
+}
+
+void TFrmCards::UnRegCardClick()
+{
+    if (!FormHasPowr(QStringLiteral("CelRegCard")))
+        return;
+    const bool ok = ICWrite().USBUnRegistICCard();
+    AllLog().AddLog(Lang("UnRegCard", "卡片注销"), QString(), ok);
+    ShowEncoderResult(ok, Btn_UnRegCard);
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The card holders: every person not on the blacklist with the card number, the permission
+// the card must carry and the card's state. From here cards are issued to one person or
+// many, written on the encoder, registered and cancelled, found by the card on the encoder,
+// and people are edited, deleted and moved to the blacklist.
+//
+// Rows hold only the identity and the card state; every cell is read from the personnel
+// registry when it is painted, so the list costs a few bytes per person.
+
+#include "UAllCardWrite.h"
+#include "UBFrmManager.h"
+#include "UEmpRecord.h"
+#include "UListTree.h"
+
+#include <QColor>
+#include <QHash>
+
+#include <array>
+#include <functional>
+
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+struct RCardRow {
+    int EmployeeID = 0;
+    TCardState State = TCardState::Normal;
+};
+
+class TCardsListModel : public TRecordTreeModel<RCardRow> {
+public:
+    enum TColumn {
+        cNo, // "序号"
+        cCode, // "编号"
+        cName, // "姓名"
+        cSex, // "性别"
+        cCard, // "卡号"
+        cState, // "卡状态"
+        cLevel, // "分类"
+        cAccess, // "权限"
+        cEndDate, // "有效期"
+        cTimes, // "次数"
+        cPhone, // "电话"
+        cNote1, // "备注1" .. "备注4"
+        cNote2,
+        cNote3,
+        cNote4,
+        cHome, // "地址"
+        cPersonCode, // "身份证"
+        cCount,
+    };
+
+    explicit TCardsListModel(QObject *parent = nullptr);
+
+    // Reads the predefined permissions and the state colours (before filling or repainting).
+    void ReadPermissions();
+    // One row per person, in the given order.
+    void Fill(const std::vector<int> &ids, const std::vector<TCardState> &states);
+    // The node showing the person; NoNode when none.
+    int NodeOfID(int EmployeeID) const;
+    // Recomputes the row's card state and repaints it.
+    void RefreshRow(int node);
+
+    QString CellText(int node, int column) const override;
+    int CompareNodes(int a, int b, int column) const override;
+    QVariant CellData(int node, int column, int role) const override;
+    bool SortsByText(int column) const override;
+
+protected:
+    void RecordAdded(int node) override;
+    void RecordRemoved(int node) override;
+    void RecordsCleared() override;
+
+private:
+    // What the columns show of a permission.
+    struct RShown {
+        bool Valid = false;
+        int CardLevel = 0;
+        QDateTime EndDate;
+        bool UseTimes = false;
+        int Times = 0;
+    };
+    RShown Effective(int slot) const; // the person's effective permission
+    RShown Own(int slot) const; // the person's own record (the sort key of three columns)
+
+    QHash<int, RShown> FPermissions; // predefined, by AccessID
+    QHash<int, int> FNodes; // node of each identity shown
+    std::array<QColor, 4> FBack; // by TCardState; invalid: the list's own
+    std::array<QColor, 4> FText;
+    QColor FDisabledBack;
+    QColor FDisabledText;
+};
+
+class TFrmCards : public TBFrmManager {
+    Q_OBJECT
+
+public:
+    explicit TFrmCards(QWidget *parent = nullptr);
+
+    QLabel *Label_Search;
+    QLineEdit *EditSearch;
+    QTimer *TimerQury;
+    QPushButton *Btn_ReadCard; // "读卡"
+    QPushButton *Btn_RegCard; // "空白卡片注册"
+    QPushButton *Btn_UnRegCard; // "卡片注销"
+    QPushButton *Btn_WriteAcs; // "写入权限"
+    QAction *MenuItem_Issue; // "发卡授权"
+    QAction *MenuItem_Black; // "转黑名单"
+    QActionGroup *RangeGroup;
+    QAction *NShowAll; // every holder
+    QAction *NNotWritten; // "未写卡"
+    QAction *NToWrite; // "待写卡"
+    QAction *NExpired; // "已过期"
+
+    std::vector<REmpData> CardsList; // the selected people of a multi-person action
+    int Range = 0; // 0 all, else 1 + the TCardState shown
+
+    // The dialogs this screen opens; tests put their own in. The issue dialog gets the
+    // number of people and the first of them, and on OK gives back that person with the
+    // chosen permission (stored already when the dialog was for one person).
+    std::function<bool(int EmpCount, REmpData &Employee)> IssueDialog;
+    // The personnel editor: the person (identity 0 for a new one); on OK the person stored.
+    std::function<bool(REmpData &Employee)> PersonDialog;
+
+    TCardsListModel &Model() { return FModel; }
+
+    void loadStype() override;
+    void SetButton() override;
+    void AddInfo() override;
+    void EditInfo() override;
+    void DelInfo() override;
+    void RefreshInfo() override;
+    void RefreshQury() override;
+
+    void FormShow();
+    void FormActivate();
+    void TimerQuryTimer();
+    void SetRange(int range);
+    void ReadCardClick(); // "读卡"
+    void IssueCard(); // "发卡授权"
+    void SetBlack(); // "转黑名单"
+    void WriteAcsClick(); // "写入权限"
+    void RegCardClick(); // "空白卡片注册"
+    void UnRegCardClick(); // "卡片注销"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // CardsList := the selected rows' people (display order).
+    void TakeSelected();
+    // Stores the person in its row and recomputes the row's state.
+    void ShowPerson(const REmpData &person);
+    void ShowEncoderResult(bool ok, const QPushButton *command);
+
+    TCardsListModel FModel;
+};

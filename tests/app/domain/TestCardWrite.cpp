@@ -1,0 +1,165 @@
+// What each card carries: the write record and the card state against the database.
+
+#include "DomainTestEnv.h"
+#include "UAllAccess.h"
+#include "UAllCardWrite.h"
+#include "UCardIssue.h"
+#include "UEmployee.h"
+
+namespace {
+
+class TCardWriteTest : public TDomainTest {
+protected:
+    void SetUp() override
+    {
+        TDomainTest::SetUp();
+        Clock = At(2026, 5, 3, 10, 0, 0);
+        ASSERT_TRUE(AllUser().Login(QStringLiteral("admin"), QString()));
+    }
+    void TearDown() override
+    {
+        FreeAllCardWrite();
+        FreeAllEmployee();
+        FreeAllAccess();
+        TDomainTest::TearDown();
+    }
+
+    RAcsItem AddPermission(const QString &name, int door)
+    {
+        RAcsItem item;
+        item.AccessName = name;
+        SetDoor(item.AcsData, door);
+        item.AcsData.EndDate = At(2030, 1, 1);
+        EXPECT_TRUE(AllAccess().AddAcs(item));
+        return item;
+    }
+
+    // A stored person holding card, with the predefined permission accessID or (for -1) a
+    // permission of its own ending at end.
+    REmployee AddPerson(const QString &code, const QString &card, int accessID,
+                        const QDateTime &end = At(2030, 1, 1))
+    {
+        REmpData d;
+        d.Emp.EmployeeCode = code;
+        d.Emp.EmployeeName = code;
+        EXPECT_TRUE(AllEmployee().AddEmployee(d));
+        AllEmployee().Refresh();
+        d = AllEmployee().GeREmpDataByID(d.Emp.EmployeeID);
+        d.Emp.CardNo = card;
+        d.Emp.AccessID = accessID;
+        if (accessID < 0) {
+            d.Emp.AcsData = RAcsData {};
+            SetDoor(d.Emp.AcsData, 7);
+            d.Emp.AcsData.EndDate = end;
+        }
+        EXPECT_TRUE(AllEmployee().EditEmpCardAcs(d, false));
+        return AllEmployee().GeREmpDataByID(d.Emp.EmployeeID).Emp;
+    }
+
+    // What the encoder would have written for the person as the registry holds it now.
+    void Written(int id, bool complete = true)
+    {
+        const REmployee e = AllEmployee().GeREmpDataByID(id).Emp;
+        ASSERT_TRUE(AllCardWrite().Record(id, TCardIssue::ExpectedCardNo(e), TCardIssue::EffectiveAcsString(e),
+                                          complete));
+    }
+
+    std::vector<TCardState> States(const std::vector<int> &ids) { return AllCardWrite().States(ids); }
+};
+
+using S = TCardState;
+
+TEST_P(TCardWriteTest, StateFollowsWhatTheDatabaseSaysTheCardMustCarry)
+{
+    RAcsItem staff = AddPermission(QStringLiteral("Staff"), 3);
+    const REmployee a = AddPerson(QStringLiteral("A"), QStringLiteral("1001"), staff.AccessID);
+    const REmployee b = AddPerson(QStringLiteral("B"), QStringLiteral("1002"), staff.AccessID);
+    const REmployee own = AddPerson(QStringLiteral("C"), QStringLiteral("1003"), -1);
+    const REmployee old = AddPerson(QStringLiteral("D"), QStringLiteral("1004"), -1, At(2026, 5, 1));
+    const REmployee none = AddPerson(QStringLiteral("E"), QStringLiteral("1005"), 0);
+    const std::vector<int> ids {a.EmployeeID, b.EmployeeID, own.EmployeeID, old.EmployeeID, none.EmployeeID};
+    EXPECT_EQ(States(ids), (std::vector<S> {S::NotWritten, S::NotWritten, S::NotWritten, S::NotWritten,
+                                            S::NotWritten}));
+
+    for (const int id : {a.EmployeeID, own.EmployeeID, old.EmployeeID, none.EmployeeID})
+        Written(id);
+    EXPECT_EQ(States(ids), (std::vector<S> {S::Normal, S::NotWritten, S::Normal, S::Expired, S::Normal}));
+
+    // A changed predefined permission: every holder's card is behind at once.
+    SetDoor(staff.AcsData, 4);
+    staff.AcsSrting = MakeAcsString(staff.AcsData);
+    ASSERT_TRUE(AllAccess().EditAcs(staff));
+    EXPECT_EQ(States({a.EmployeeID}), std::vector<S> {S::ToWrite});
+    Written(a.EmployeeID);
+    EXPECT_EQ(States({a.EmployeeID}), std::vector<S> {S::Normal});
+
+    // A new card number, a permission of one's own changed, a write that failed half-way.
+    REmpData moved = AllEmployee().GeREmpDataByID(own.EmployeeID);
+    moved.Emp.CardNo = QStringLiteral("2003");
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(moved, false));
+    EXPECT_EQ(AllCardWrite().State(own.EmployeeID), S::ToWrite);
+    Written(own.EmployeeID);
+    EXPECT_EQ(AllCardWrite().State(own.EmployeeID), S::Normal);
+    SetDoor(moved.Emp.AcsData, 9);
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(moved, false));
+    EXPECT_EQ(AllCardWrite().State(own.EmployeeID), S::ToWrite);
+    Written(own.EmployeeID, false);
+    EXPECT_EQ(AllCardWrite().State(own.EmployeeID), S::ToWrite);
+
+    // A person going from a predefined permission to none, and the whole record read again.
+    REmpData dropped = AllEmployee().GeREmpDataByID(b.EmployeeID);
+    Written(b.EmployeeID);
+    dropped.Emp.AccessID = 0;
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(dropped, false));
+    EXPECT_EQ(AllCardWrite().State(b.EmployeeID), S::ToWrite);
+    const std::vector<S> before = States(ids);
+    FreeAllCardWrite();
+    FreeAllEmployee();
+    FreeAllAccess();
+    EXPECT_EQ(States(ids), before);
+    EXPECT_EQ(before, (std::vector<S> {S::Normal, S::ToWrite, S::ToWrite, S::Expired, S::Normal}));
+}
+
+TEST_P(TCardWriteTest, HistoryAndARowTakenOverByANewPerson)
+{
+    const RAcsItem staff = AddPermission(QStringLiteral("Staff"), 3);
+    const REmployee a = AddPerson(QStringLiteral("A"), QStringLiteral("1001"), staff.AccessID);
+    Written(a.EmployeeID, false);
+    Clock = Clock.addSecs(60);
+    Written(a.EmployeeID);
+    const std::vector<RCardWrite> history = AllCardWrite().History(a.EmployeeID);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_TRUE(history[0].Complete);
+    EXPECT_FALSE(history[1].Complete);
+    EXPECT_EQ(history[0].WriteTime, Clock);
+    EXPECT_EQ(history[0].UserCode, QStringLiteral("admin"));
+    EXPECT_EQ(history[0].CardNo, QStringLiteral("1001"));
+    EXPECT_EQ(history[0].AcsString, staff.AcsSrting);
+
+    // The deleted person's row goes to the next new person, whose card was never written.
+    ASSERT_TRUE(AllEmployee().DeleteEmp(AllEmployee().GeREmpDataByID(a.EmployeeID)));
+    const REmployee next = AddPerson(QStringLiteral("N"), QStringLiteral("1001"), staff.AccessID);
+    ASSERT_EQ(next.EmployeeID, a.EmployeeID);
+    EXPECT_EQ(AllCardWrite().State(next.EmployeeID), S::NotWritten);
+    FreeAllCardWrite();
+    EXPECT_EQ(AllCardWrite().State(next.EmployeeID), S::NotWritten);
+    RCardWrite last;
+    EXPECT_FALSE(AllCardWrite().LastWrite(next.EmployeeID, last));
+    EXPECT_EQ(AllCardWrite().History(next.EmployeeID).size(), 3u); // the closing record included
+}
+
+TEST_P(TCardWriteTest, TheTableIsAddedToADatabaseMadeBeforeIt)
+{
+    ASSERT_TRUE(QSqlQuery(DataSystem().Connection()).exec(QStringLiteral("drop table TCardWrite")));
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    const REmployee a = AddPerson(QStringLiteral("A"), QStringLiteral("1001"), 1);
+    Written(a.EmployeeID);
+    FreeAllCardWrite();
+    EXPECT_EQ(AllCardWrite().State(a.EmployeeID), S::Normal);
+    EXPECT_TRUE(DataSystem().EnsureCardWriteTable().ok()); // a second time changes nothing
+    EXPECT_EQ(AllCardWrite().History(a.EmployeeID).size(), 1u);
+}
+
+} // namespace
+
+LUMORA_DB_ENGINES(TCardWriteTest);
