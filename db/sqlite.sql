@@ -23,6 +23,8 @@ CREATE TABLE TLog (
     Computer    TEXT
 );
 CREATE INDEX TLog_LogDateTime ON TLog (LogDateTime);
+-- The log screen's query of one user's entries over a time range.
+CREATE INDEX TLog_UserCode_LogDateTime ON TLog (UserCode, LogDateTime);
 
 CREATE TABLE TEmployee (
     EmployeeID   INTEGER PRIMARY KEY AUTOINCREMENT,

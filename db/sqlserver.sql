@@ -29,6 +29,8 @@ CREATE TABLE TLog (
     Computer    nvarchar(255)
 );
 CREATE INDEX TLog_LogDateTime ON TLog (LogDateTime);
+-- The log screen's query of one user's entries over a time range.
+CREATE INDEX TLog_UserCode_LogDateTime ON TLog (UserCode, LogDateTime);
 GO
 
 CREATE TABLE TEmployee (

@@ -16,12 +16,17 @@
 #include "UDataConn.h"
 #include "UEmployee.h"
 #include "UFloorGrid.h"
+#include "UAllConfig.h"
 #include "UFrmAccess.h"
 #include "UFrmCards.h"
+#include "UFrmConfig.h"
 #include "UFrmControl.h"
 #include "UFrmEditAcsItem.h"
+#include "UFrmDataMG.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmpAcs.h"
+#include "UFrmLog.h"
+#include "UFrmUser.h"
 #include "UFrmWriter.h"
 #include "UICWrite.h"
 #include "UIniFile.h"
@@ -211,6 +216,22 @@ REmpData DemoPerson(bool own, int cardNo)
 
 } // namespace
 
+// Operators and log entries for the operator and log screens.
+void AdminSampleData()
+{
+    for (const auto &[code, name] : {std::pair {"zhangwei", "张伟"}, std::pair {"lina", "李娜"}}) {
+        RUser u;
+        u.UserCode = QString::fromUtf8(code);
+        u.UserName = QString::fromUtf8(name);
+        AllUser().AddUser(u);
+    }
+    Config().SetLogErrRecColor({0x0000C0, 0xE8E8FF});
+    const QStringList titles = {QStringLiteral("增加控制器"), QStringLiteral("写权限"), QStringLiteral("卡片注册"),
+                                QStringLiteral("修改预定义权限"), QStringLiteral("写权限")};
+    for (int i = 0; i < titles.size(); ++i)
+        AllLog().AddLog(titles[i], QStringLiteral("卡号 %1 工号 %2").arg(1234560 + i).arg(100 + i), i != 1);
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -247,7 +268,26 @@ int main(int argc, char **argv)
     }
     ICWrite().FindUSBWrite();
 
+    // The options and maintenance dialogs on their own.
+    if (which.startsWith(QLatin1String("options")) || which == QLatin1String("datamg")) {
+        TBFrmEdit *dlg = nullptr;
+        if (which == QLatin1String("datamg")) {
+            dlg = new TFrmDataMG;
+        } else {
+            auto *options = new TFrmConfig;
+            options->PageControl->setCurrentIndex(which == QLatin1String("options-view") ? 1
+                                                  : which == QLatin1String("options-emp") ? 2
+                                                                                           : 0);
+            dlg = options;
+        }
+        dlg->move(0, 0);
+        dlg->show();
+        return app.exec();
+    }
+
     QWidget *screen = nullptr;
+    TFrmUser *users = nullptr;
+    TFrmLog *log = nullptr;
     TFrmWriter *writer = nullptr;
     TFrmControl *control = nullptr;
     TFrmAccess *access = nullptr;
@@ -255,12 +295,19 @@ int main(int argc, char **argv)
     if (which == QLatin1String("cards")) {
         SamplePersons();
         screen = cards = new TFrmCards;
-    } else if (which.startsWith(QLatin1String("writer")))
+    } else if (which.startsWith(QLatin1String("writer"))) {
         screen = writer = new TFrmWriter;
-    else if (which.startsWith(QLatin1String("control")))
+    } else if (which.startsWith(QLatin1String("control"))) {
         screen = control = new TFrmControl;
-    else
+    } else if (which.startsWith(QLatin1String("user"))) {
+        AdminSampleData();
+        screen = users = new TFrmUser;
+    } else if (which.startsWith(QLatin1String("log"))) {
+        AdminSampleData();
+        screen = log = new TFrmLog;
+    } else {
         screen = access = new TFrmAccess;
+    }
 
     TDemoHost host(screen);
     host.setWindowTitle(screen->windowTitle());
@@ -285,6 +332,16 @@ int main(int argc, char **argv)
         writer->Btn_TimeCard->click();
         writer->Btn_ReadTime->click();
     }
+    if (log)
+        log->RefreshInfo();
+    if (which == QLatin1String("user-power"))
+        QTimer::singleShot(200, users, [users] {
+            users->MVTV->ClearSelected();
+            users->MVTV->SelectNode(users->Model().Child(TListTreeModel::NoNode, 1));
+            users->EditPower();
+        });
+    if (which == QLatin1String("log-query"))
+        QTimer::singleShot(200, log, [log] { log->QueryInfo(); });
     if (which == QLatin1String("control-edit"))
         QTimer::singleShot(200, control, [control] { control->EditInfo(); });
     if (access) {

@@ -114,6 +114,7 @@ TConfig::TConfig()
     FRunConfig.LargeImage = ini.ReadBool(SRunConfig, QStringLiteral("LargeImage"), false);
     FRunConfig.CodeFrmID = ini.ReadBool(SRunConfig, QStringLiteral("CodeFrmID"), false);
     FRunConfig.AutoLockMinutes = ini.ReadInteger(SRunConfig, QStringLiteral("AutoLockMinutes"), 0);
+    FRunConfig.BackupKeep = qMax(0, ini.ReadInteger(SRunConfig, QStringLiteral("BackupKeep"), 7));
 
     FLogRecColor.ColorBefore = ini.ReadInteger(SLog, QStringLiteral("ColorBefore"), 0);
     FLogRecColor.ColoerBack = ini.ReadInteger(SLog, QStringLiteral("ColoerBack"), 0);
@@ -154,6 +155,12 @@ TStatus TConfig::SetRunConfig(const RRunConfig &value)
         .Int(SRunConfig, QStringLiteral("FormStypeIndex"), value.FormStypeIndex)
         .Str(SRunConfig, QStringLiteral("PhotoFileDir"), value.PhotoFileDir)
         .Done();
+}
+
+TStatus TConfig::SetBackupKeep(int value)
+{
+    FRunConfig.BackupKeep = qMax(0, value);
+    return TWrites(FINIFile).Int(SRunConfig, QStringLiteral("BackupKeep"), FRunConfig.BackupKeep).Done();
 }
 
 TStatus TConfig::SetEmpPhotoDir(const REmpPhotoDir &value)

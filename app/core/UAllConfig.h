@@ -28,6 +28,7 @@ struct RRunConfig {
     bool LargeImage = false;
     bool CodeFrmID = false;
     int AutoLockMinutes = 0; // the workstation locks after so many idle minutes; 0: never
+    int BackupKeep = 7; // daily copies of the local database kept; 0: none are made
 };
 
 struct REmpColor {
@@ -97,6 +98,8 @@ public:
     TStatus SetSoftware(const RSoftware &value);
     TStatus SetChina2Port(int value);
     TStatus SetChina2Reader(int value);
+    // Writes [RUNCONFIG] BackupKeep (negative counts as 0).
+    TStatus SetBackupKeep(int value);
 
     // Card number typed by a user -> text to store, and stored -> text to show, by
     // ReaderDataFormat. Text that is not an integer (formats 0 to 3) is an error value.

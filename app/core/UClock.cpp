@@ -52,3 +52,28 @@ QDateTime AddMonths(const QDateTime &moment, int months)
     // QDate::addMonths already clamps the day to the end of a shorter month.
     return WallDateTime(moment.date().addMonths(months), moment.time());
 }
+
+RDateRange TimePresetRange(TTimePreset preset, const QDate &today)
+{
+    // dayOfWeek: Monday 1 ... Sunday 7; this week's Sunday is on or before today.
+    const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
+    const QDate first(today.year(), today.month(), 1);
+    const auto month = [](const QDate &start) { return RDateRange {start, start.addMonths(1).addDays(-1)}; };
+    switch (preset) {
+    case TTimePreset::Yesterday:
+        return {today.addDays(-1), today.addDays(-1)};
+    case TTimePreset::Today:
+        return {today, today};
+    case TTimePreset::LastWeek:
+        return {sunday.addDays(-7), sunday.addDays(-1)};
+    case TTimePreset::ThisWeek:
+        return {sunday, sunday.addDays(6)};
+    case TTimePreset::LastMonth:
+        return month(first.addMonths(-1));
+    case TTimePreset::ThisMonth:
+        return month(first);
+    case TTimePreset::NextMonth:
+        return month(first.addMonths(1));
+    }
+    return {today, today};
+}

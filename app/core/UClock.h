@@ -26,3 +26,11 @@ QDateTime WallDateTime(const QDate &date, const QTime &time);
 // Calendar months: 31 January plus one month is the last day of February (28 or 29). The
 // time of day stays, also when the day reached lies in a daylight-saving gap.
 QDateTime AddMonths(const QDateTime &moment, int months);
+
+// The date ranges of the time-range dialogs' presets (weeks begin on Sunday).
+enum class TTimePreset { Yesterday, Today, LastWeek, ThisWeek, LastMonth, ThisMonth, NextMonth };
+struct RDateRange {
+    QDate From;
+    QDate To;
+};
+RDateRange TimePresetRange(TTimePreset preset, const QDate &today);

@@ -4,6 +4,7 @@
 #include "UAllLanguage.h"
 #include "UClock.h"
 #include "UDBLink.h"
+#include "ULocalBackup.h"
 #include "UMessages.h"
 #include "UPassword.h"
 
@@ -193,6 +194,11 @@ TDataSystem::RSessionLink TDataSystem::TargetLink() const
 RDBConfig TDataSystem::SessionConfig() const
 {
     return TargetLink().Config;
+}
+
+QString TDataSystem::SessionLocalFile() const
+{
+    return TargetLink().LocalFile;
 }
 
 int TDataSystem::SessionDBType() const
@@ -744,13 +750,8 @@ bool TDataSystem::CampDataBase()
         QFile::remove(tmp);
     // The copy holds every row: owner-only from its first byte, whatever the umask. SQLite
     // writes into an empty file as into a new one.
-    {
-        const int fd
-            = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + tmp);
-        ::close(fd);
-    }
+    if (const TStatus made = CreateOwnerOnlyFile(tmp); !made)
+        return fail(made.error());
 
     {
         auto q = TDataSystemConfig::Exec(Connection(), FDialect, QStringLiteral("vacuum into :Target"),

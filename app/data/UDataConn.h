@@ -70,6 +70,8 @@ public:
     // The settings this session connected with; the saved ones before the first connect.
     RDBConfig SessionConfig() const;
     int SessionDBType() const; // DBTYPE_LOCAL, DBTYPE_SQLSERVER or DBTYPE_POSTGRESQL
+    // Absolute path of the local database file of this session (meaningful for DBTYPE_LOCAL).
+    QString SessionLocalFile() const;
 
     // Adds the predefined permission 1 that every new person gets when the
     // database has no row 1: named by the language text DefaultAccess, granting nothing,

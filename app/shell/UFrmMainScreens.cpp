@@ -5,8 +5,11 @@
 #include "UFrmAccess.h"
 #include "UFrmBttnConfig.h"
 #include "UFrmCards.h"
+#include "UFrmConfig.h"
 #include "UFrmControl.h"
+#include "UFrmDataMG.h"
 #include "UFrmHome.h"
+#include "UFrmLog.h"
 #include "UFrmMain.h"
 #include "UFrmStypeConfig.h"
 #include "UFrmUser.h"
@@ -46,15 +49,35 @@ TBBFrm *CreateScreen(TMainScreen which)
         return new TFrmAccess;
     case msHome:
         return new TFrmHome;
+    case msLog:
+        return new TFrmLog;
+    case msUser:
+        return new TFrmUser;
     case msCards:
         return new TFrmCards;
     case msBlack:
-    case msLog:
-    case msUser:
     case msCount:
         break;
     }
     return nullptr;
+}
+
+// A dialog of the system menu: created over the main window on first use and kept.
+template<class D>
+D *KeptDialog(QWidget *parent)
+{
+    static QPointer<D> dialog;
+    if (dialog && dialog->parentWidget() != parent)
+        delete dialog.data();
+    if (!dialog)
+        dialog = new D(parent);
+    return dialog;
+}
+
+template<class D>
+bool RunKeptDialog(QWidget *parent)
+{
+    return KeptDialog<D>(parent)->exec() == QDialog::Accepted;
 }
 
 } // namespace
@@ -68,11 +91,11 @@ bool MainScreenBuilt(TMainScreen which)
     case msControl:
     case msAccess:
     case msHome:
+    case msLog:
+    case msUser:
     case msCards:
         return true;
     case msBlack:
-    case msLog:
-    case msUser:
     case msCount:
         break;
     }
@@ -108,9 +131,9 @@ bool MainDialogBuilt(TMainDialog which)
     case mdChangePassword:
     case mdUIStyle:
     case mdToolBar:
-        return true;
     case mdOption:
     case mdDBMng:
+        return true;
     case mdCount:
         break;
     }
@@ -140,7 +163,15 @@ bool RunMainDialog(TMainDialog which, TFrmMain *main)
         return true;
     }
     case mdOption:
-    case mdDBMng:
+        return RunKeptDialog<TFrmConfig>(main);
+    case mdDBMng: {
+        auto *dlg = KeptDialog<TFrmDataMG>(main);
+        const bool ok = RunKeptDialog<TFrmDataMG>(main);
+        // Every list in memory holds the replaced database's rows: the program starts again.
+        if (dlg->Restored && main)
+            main->close();
+        return ok;
+    }
     case mdCount:
         break;
     }

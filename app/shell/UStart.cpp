@@ -6,6 +6,7 @@
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
+#include "UClock.h"
 #include "UDBLink.h"
 #include "UDataConn.h"
 #include "UDebug.h"
@@ -16,6 +17,7 @@
 #include "UFrmMainScreens.h"
 #include "UFrmProcess.h"
 #include "UFrmStart.h"
+#include "ULocalBackup.h"
 #include "UMDDataCard.h"
 #include "ULocalDatabase.h"
 #include "UMDDataDiv.h"
@@ -132,6 +134,11 @@ bool TStart::Run()
         return false;
     }
     FDataLink->StartSoft = false; // from now on saving needs DBCfg
+    // The day's copy of the local database, taken before anybody changes anything; a copy
+    // that fails is in the log and never stops the start.
+    if (const auto copy = TLocalBackup(DataSystem()).AutoBackup(Config().RunConfig().BackupKeep, Now().date());
+        !copy)
+        AllLog().AddLog(LangStr(QStringLiteral("AutoBackup"), QStringLiteral("自动备份数据库")), copy.error(), false);
     FSplash = new TFrmStart;
     FSplash->First = true;
     PowerTree();

@@ -6,8 +6,12 @@
 #include "UDBLink.h"
 #include "UProgramDir.h"
 
+#include "ULocalDatabase.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 // Starts a throwaway PostgreSQL server in dir/pg with the project's schema and connects the
 // shared connection to its template database (program folder: dir).
@@ -41,3 +45,26 @@ inline void BenchStopPostgreSQL(const QString &dir)
     QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {dir + QStringLiteral("/pg")});
 }
 
+
+// A fresh local database file in dir, connected as the shared connection.
+inline void BenchConnectSQLite(const QString &dir, const TBenchFail &fail)
+{
+    SetProgramDirForTest(dir);
+    ResetDBLinkForTest();
+    const auto created = CreateLocalDatabase(dir + QStringLiteral("/OrvoData.db"));
+    if (!created)
+        fail(created.error());
+    if (!DataSystem().TestDBLink())
+        fail(QStringLiteral("cannot open the SQLite file"));
+}
+
+// The work folder of a timing program below the current folder; the PostgreSQL server runs
+// as its own user and must reach its folder inside.
+inline QString BenchWorkFolder(QTemporaryDir &dir, const TBenchFail &fail)
+{
+    if (!dir.isValid())
+        fail(QStringLiteral("cannot create a work folder"));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return dir.path();
+}

@@ -117,9 +117,49 @@ protected:
         });
     }
 
-    // The list's button row against the rights: each button asks its right key (none for
-    // refresh) and does nothing without it; while the interface is locked every keyed
-    // button is refused with the lock message. A row must be selected (edit, delete).
+    // A table of commands against their right keys: each command asks exactly its key (none
+    // when Key is empty) and, refused, shows nothing and changes nothing (unchanged() says
+    // whether what it could change is as before); while the interface is locked the user
+    // model refuses every keyed command with the lock message.
+    struct RCommandRight {
+        QString Name;
+        std::function<void()> Run;
+        QString Key;
+    };
+    void CheckCommandRights(const QList<RCommandRight> &table, const std::function<bool()> &unchanged)
+    {
+        Allow = false;
+        for (const RCommandRight &c : table) {
+            SCOPED_TRACE(c.Name.toStdString());
+            RightsAsked.clear();
+            Msgs.Clear();
+            c.Run();
+            EXPECT_EQ(RightsAsked, c.Key.isEmpty() ? QStringList() : QStringList {c.Key});
+            EXPECT_TRUE(Msgs.Records.isEmpty());
+            EXPECT_TRUE(unchanged());
+        }
+        Allow = true;
+        SetFormPowrCheckForTest({}); // the user model's own check, with its lock test
+        LoginUser()->SetLock(true);
+        for (const RCommandRight &c : table) {
+            if (c.Key.isEmpty())
+                continue;
+            SCOPED_TRACE(c.Name.toStdString());
+            Msgs.Clear();
+            c.Run();
+            ASSERT_EQ(Msgs.Records.size(), 1);
+            EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("系统被锁定!")}));
+            EXPECT_TRUE(unchanged());
+        }
+        LoginUser()->SetLock(false);
+        SetFormPowrCheckForTest([this](const QString &key) {
+            RightsAsked << key;
+            return Allow;
+        });
+    }
+
+    // The list's button row against the rights (see CheckCommandRights); a row must be
+    // selected (edit, delete).
     struct RButtonRight {
         QToolButton *Button;
         QString Key;
@@ -127,35 +167,12 @@ protected:
     void CheckButtonRowRights(TBFrmManager &frm, const QList<RButtonRight> &table)
     {
         const int rows = frm.MVTV->ListModel()->TopLevelCount();
-        Allow = false;
+        QList<RCommandRight> commands;
         for (const RButtonRight &c : table) {
-            SCOPED_TRACE(c.Button->objectName().toStdString());
-            ASSERT_TRUE(c.Button->isEnabled());
-            RightsAsked.clear();
-            Msgs.Clear();
-            c.Button->click();
-            EXPECT_EQ(RightsAsked, c.Key.isEmpty() ? QStringList() : QStringList {c.Key});
-            EXPECT_TRUE(Msgs.Records.isEmpty());
-            EXPECT_EQ(frm.MVTV->ListModel()->TopLevelCount(), rows);
+            EXPECT_TRUE(c.Button->isEnabled()) << c.Button->objectName().toStdString();
+            commands.append({c.Button->objectName(), [b = c.Button] { b->click(); }, c.Key});
         }
-        Allow = true;
-        SetFormPowrCheckForTest({}); // the user model's own check, with its lock test
-        LoginUser()->SetLock(true);
-        for (const RButtonRight &c : table) {
-            if (c.Key.isEmpty())
-                continue;
-            SCOPED_TRACE(c.Button->objectName().toStdString());
-            Msgs.Clear();
-            c.Button->click();
-            ASSERT_EQ(Msgs.Records.size(), 1);
-            EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("系统被锁定!")}));
-            EXPECT_EQ(frm.MVTV->ListModel()->TopLevelCount(), rows);
-        }
-        LoginUser()->SetLock(false);
-        SetFormPowrCheckForTest([this](const QString &key) {
-            RightsAsked << key;
-            return Allow;
-        });
+        CheckCommandRights(commands, [&frm, rows] { return frm.MVTV->ListModel()->TopLevelCount() == rows; });
     }
 
     encodra::sim::SimDevice *Device = nullptr;

@@ -9,8 +9,11 @@
 #include "UAllCardWrite.h"
 #include "StartupFixture.h"
 #include "UBFrmManager.h"
+#include "UBFrmSelectTime.h"
 #include "UFormLangGui.h"
 #include "UFrmBttnConfig.h"
+#include "UFrmConfig.h"
+#include "UFrmDataMG.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditEmpAcs.h"
 #include "UFrmDataLink.h"
@@ -18,6 +21,8 @@
 #include "UFrmEditControl.h"
 #include "UFrmEditEmployee.h"
 #include "UFrmEditHead.h"
+#include "UFrmEditUserPower.h"
+#include "UFrmLog.h"
 #include "UFrmMain.h"
 #include "UFrmMainScreens.h"
 #include "UFrmStypeConfig.h"
@@ -118,6 +123,11 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         dialogs.emplace_back(new TFrmStypeConfig);
         dialogs.emplace_back(new TFrmEditStype);
         dialogs.emplace_back(new TFrmBttnConfig({}));
+        dialogs.emplace_back(new TFrmEditUserPower);
+        dialogs.emplace_back(new TFrmLogInfo);
+        dialogs.emplace_back(new TFrmSelectLog);
+        dialogs.emplace_back(new TFrmConfig);
+        dialogs.emplace_back(new TFrmDataMG);
         auto *list = qobject_cast<TBFrmManager *>(ExistingMainScreen(msControl));
         ASSERT_NE(list, nullptr);
         dialogs.emplace_back(

@@ -5,14 +5,18 @@
 #include "UAllLanguage.h"
 #include "UBFrmManager.h"
 #include "UClock.h"
+#include "UFrmConfig.h"
+#include "UFrmDataMG.h"
 #include "UFrmHome.h"
 #include "UBttnConfig.h"
 #include "UFormPower.h"
 #include "UFrmBttnConfig.h"
+#include "UFrmLog.h"
 #include "UFrmMain.h"
 #include "UFrmStypeConfig.h"
 #include "UIniFile.h"
 #include "UFrmMainScreens.h"
+#include "UFrmUser.h"
 #include "UFrmWriter.h"
 #include "UStypeControls.h"
 
@@ -141,15 +145,16 @@ TEST_F(TMainWindowTest, ScreensAndDialogsNotBuiltStayDisabled)
 {
     SetMainScreenFactoryForTest({});
     Main->UpdateStatus();
-    for (QAction *a : {Main->Action_Cards, Main->Action_Black, Main->Action_Log, Main->Action_User,
-                       Main->Action_Option, Main->Action_DBMng})
+    for (QAction *a : {Main->Action_Black})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access,
+                       Main->Action_Cards, Main->Action_Log, Main->Action_User, Main->Action_Option,
+                       Main->Action_DBMng,
                        Main->Action_Database, Main->Action_ChangePassword, Main->Action_USB,
                        Main->Action_About, Main->Action_Exit, Main->Action_Lock, Main->Action_UIStyle,
                        Main->Action_ToolBar})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_FALSE(Main->ShowScreen(msCards));
+    EXPECT_FALSE(Main->ShowScreen(msBlack));
     EXPECT_TRUE(Msgs.Records.isEmpty());
 }
 
@@ -163,6 +168,35 @@ TEST_F(TMainWindowTest, TheBuiltScreensAreHostedAndTheSystemCardsReportTheirResu
     ASSERT_TRUE(bool(writer->fOnshowResult));
     writer->showResult(true, writer->Btn_MakeMaster->text());
     EXPECT_EQ(Main->PanelResult->Text(), QString::fromUtf8("制作母卡：操作成功！"));
+    FreeMainScreens();
+}
+
+// The operator and log lists are hosted like the other screens; options and maintenance
+// open modally over the main window and are kept for the next time.
+TEST_F(TMainWindowTest, TheAdministrationScreensAndDialogsOpen)
+{
+    SetMainScreenFactoryForTest({});
+    Main->Action_User->trigger();
+    EXPECT_NE(qobject_cast<TFrmUser *>(Main->HostedScreen()), nullptr);
+    Main->Action_Log->trigger();
+    EXPECT_NE(qobject_cast<TFrmLog *>(Main->HostedScreen()), nullptr);
+    QList<QWidget *> opened;
+    for (int round = 0; round < 2; ++round)
+        for (QAction *a : {Main->Action_Option, Main->Action_DBMng}) {
+            QTimer::singleShot(0, [&opened] {
+                auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                opened << dlg;
+                dlg->reject();
+            });
+            a->trigger();
+        }
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_NE(qobject_cast<TFrmConfig *>(opened[0]), nullptr);
+    EXPECT_NE(qobject_cast<TFrmDataMG *>(opened[1]), nullptr);
+    EXPECT_EQ(opened[2], opened[0]);
+    EXPECT_EQ(opened[3], opened[1]);
+    EXPECT_EQ(opened[0]->parentWidget(), Main.get());
     FreeMainScreens();
 }
 

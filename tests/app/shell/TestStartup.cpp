@@ -2,12 +2,14 @@
 // splash, the main window, and the shut-down after the close guard lets go.
 #include "StartupFixture.h"
 #include "UAccess.h"
+#include "UClock.h"
 #include "UEmployee.h"
 #include "UFrmDataLink.h"
 #include "UFrmMain.h"
 #include "UFrmStart.h"
 #include "UStart.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -163,6 +165,24 @@ TEST_F(TStartTest, AFreshFolderGetsItsDatabaseWithOneClickAndNoErrorBox)
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(Start.MainForm()->FieldStatusLogin->text(), QStringLiteral("admin"));
+}
+
+// The start takes the day's copy of the local database into Backup/ beside it and keeps the
+// newest BackupKeep copies.
+TEST_F(TStartTest, TheStartTakesTheDaysBackupAndKeepsTheNewest)
+{
+    WriteFile(QStringLiteral("Config.ini"), QByteArrayLiteral("[RUNCONFIG]\nBackupKeep=2\n"));
+    QDir().mkpath(Dir.File(QStringLiteral("Backup")));
+    for (const char *old : {"OrvoData-20200101.db", "OrvoData-20200102.db", "OrvoData-20200103.db"})
+        ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("OrvoData.db")),
+                                Dir.File(QStringLiteral("Backup/") + QLatin1String(old))));
+    LoginTyping(QStringLiteral("admin"), QString());
+    ASSERT_TRUE(Start.Run());
+    const QStringList copies
+        = QDir(Dir.File(QStringLiteral("Backup"))).entryList({QStringLiteral("OrvoData-*.db")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(copies, QStringList({QStringLiteral("OrvoData-20200103.db"),
+                                   QStringLiteral("OrvoData-") + Now().toString(QStringLiteral("yyyyMMdd"))
+                                       + QStringLiteral(".db")}));
 }
 
 TEST_F(TStartTest, AMissingFileIsNeverCreatedWithoutTheClick)

@@ -3,7 +3,14 @@
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
+#include "UFormPower.h"
+#include "UFrmEditUserPower.h"
 #include "UMessages.h"
+#include "UPublicFun.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
 
 #include <QFormLayout>
 #include <QLabel>
@@ -140,14 +147,18 @@ void TFrmEditUser::OKClick()
         Messages().Error(LangStr(QStringLiteral("UserHasNoPin"), QStringLiteral("没有密码!")));
 
     // A refusal (a code another user has, a database error already in the log) keeps the
-    // dialog open for a correction.
+    // dialog open for a correction. Who added or changed which operator goes into the log.
     if (User) {
-        if (!User->EdiTUser(record))
+        const bool ok = User->EdiTUser(record);
+        AllLog().AddLog(LangStr(QStringLiteral("EditUserA"), QStringLiteral("修改用户")), record.UserCode, ok);
+        if (!ok)
             return;
         FollowEdit(*User);
     } else {
         TAllUser &users = AllUser();
-        if (!users.AddUser(record))
+        const bool ok = users.AddUser(record);
+        AllLog().AddLog(LangStr(QStringLiteral("NewUser"), QStringLiteral("新增用户")), record.UserCode, ok);
+        if (!ok)
             return;
         User = users.NewObject();
     }
@@ -255,4 +266,164 @@ void FreeFrmEditPassword()
 void SetEditPasswordExecForTest(std::function<int(TFrmEditPassword &)> exec)
 {
     PasswordTestExec() = std::move(exec);
+}
+
+// --- the user list --------------------------------------------------------------------------
+
+TUserListModel::TUserListModel(QObject *parent)
+    : TRecordTreeModel<RUser>({}, {}, parent)
+{
+    SetColumns({{QStringLiteral("用户"), 140}, {QStringLiteral("用户名"), 200}});
+}
+
+QString TUserListModel::CellText(int node, int column) const
+{
+    const RUser &u = Record(node);
+    return column == 0 ? u.UserCode : column == 1 ? u.UserName : QString();
+}
+
+int TUserListModel::CompareNodes(int a, int b, int column) const
+{
+    return TPublicFun::CompareValue(CellText(a, column), CellText(b, column));
+}
+
+TFrmUser::TFrmUser(QWidget *parent)
+    : TBFrmManager(parent)
+    , FModel(this)
+{
+    setWindowTitle(QStringLiteral("用户管理"));
+    SetListModel(&FModel);
+    MenuItem_Add->setText(QStringLiteral("新增用户(&N)..."));
+    MenuItem_Edit->setText(QStringLiteral("修改用户(&E)..."));
+    MenuItem_Power = new QAction(QStringLiteral("权限设置(&P)..."), this);
+    MenuItem_Power->setObjectName(QStringLiteral("MenuItem_Power"));
+    PopupMenu->insertAction(MenuItem_Del, MenuItem_Power);
+    connect(MenuItem_Power, &QAction::triggered, this, &TFrmUser::EditPower);
+    Button_Add->setText(QStringLiteral("新增用户"));
+    Button_Edit->setText(QStringLiteral("修改用户"));
+
+    // Connected after the base's own handlers, so these states win; the menu checks again
+    // when it pops up.
+    connect(MVTV, &TListTree::SelectionCountChanged, this, &TFrmUser::UpdateUserMenu);
+    connect(&FModel, &QAbstractItemModel::modelReset, this, &TFrmUser::UpdateUserMenu);
+    connect(PopupMenu, &QMenu::aboutToShow, this, &TFrmUser::UpdateUserMenu);
+    UpdateUserMenu();
+}
+
+TFrmUser::~TFrmUser() = default;
+
+TFrmEditUser &TFrmUser::EditDialog()
+{
+    if (!FEdit)
+        FEdit = new TFrmEditUser(this);
+    return *FEdit;
+}
+
+TFrmEditUserPower &TFrmUser::PowerDialog()
+{
+    if (!FPower)
+        FPower = new TFrmEditUserPower(this);
+    return *FPower;
+}
+
+void TFrmUser::showEvent(QShowEvent *event)
+{
+    TBFrmManager::showEvent(event);
+    if (!event->spontaneous())
+        ShowList();
+}
+
+void TFrmUser::ShowList()
+{
+    FModel.SetRecords(AllUser().ShowInVTV());
+    if (FModel.TopLevelCount() > 0) {
+        const int first = FModel.Child(TListTreeModel::NoNode, 0);
+        MVTV->SetFocusedNode(first);
+        MVTV->SelectNode(first);
+    }
+    ShowCounts();
+    UpdateUserMenu();
+}
+
+TUser *TFrmUser::SelectedUser() const
+{
+    if (MVTV->SelectedCount() != 1)
+        return nullptr;
+    const int node = MVTV->SelectedNodes().value(0, TListTreeModel::NoNode);
+    return FModel.IsNode(node) ? AllUser().GetUser(FModel.Record(node).UserID) : nullptr;
+}
+
+void TFrmUser::UpdateUserMenu()
+{
+    TUser *user = SelectedUser();
+    const TUser *self = LoginUser();
+    MenuItem_Edit->setEnabled(user != nullptr);
+    MenuItem_Power->setEnabled(user != nullptr);
+    MenuItem_Del->setEnabled(user && FModel.TopLevelCount() > 1 && user->Data().UserID != 1
+                             && !(self && self->Data().UserID == user->Data().UserID));
+}
+
+void TFrmUser::RefreshInfo()
+{
+    if (!FormHasPowr(QStringLiteral("ManageUser")))
+        return;
+    AllUser().InitAllData();
+    ShowList();
+}
+
+void TFrmUser::AddInfo()
+{
+    if (FormHasPowr(QStringLiteral("EditUser")))
+        RunEditDialog(nullptr);
+}
+
+void TFrmUser::EditInfo()
+{
+    if (!FormHasPowr(QStringLiteral("EditUser")))
+        return;
+    if (TUser *user = SelectedUser())
+        RunEditDialog(user);
+}
+
+void TFrmUser::RunEditDialog(TUser *user)
+{
+    TFrmEditUser &dlg = EditDialog();
+    dlg.User = user;
+    if (dlg.exec() == QDialog::Accepted)
+        ShowList();
+    dlg.User = nullptr; // the list may lose the user before the next showing
+}
+
+void TFrmUser::DelInfo()
+{
+    if (!FormHasPowr(QStringLiteral("DelUser")))
+        return;
+    TUser *user = SelectedUser();
+    if (!user || FModel.TopLevelCount() <= 1)
+        return;
+    if (user->Data().UserID == 1) {
+        Messages().Error(LangStr(QStringLiteral("DoNotDelAdmin"), QStringLiteral("不能删除系统管理员!")));
+        return;
+    }
+    if (!MsgLang().AskToDelete(LangStr(QStringLiteral("User"), QStringLiteral("用户")), user->Data().UserName))
+        return;
+    // The registry refuses the logged-in user with its own message.
+    const QString code = user->Data().UserCode;
+    const bool ok = AllUser().DeleteUser(user);
+    if (ok)
+        AllLog().AddLog(LangStr(QStringLiteral("DeleteUser"), QStringLiteral("删除用户")), code, true);
+    ShowList();
+}
+
+void TFrmUser::EditPower()
+{
+    if (!FormHasPowr(QStringLiteral("EditUserAuth")))
+        return;
+    TUser *user = SelectedUser();
+    if (!user)
+        return;
+    TFrmEditUserPower &dlg = PowerDialog();
+    dlg.User = user;
+    dlg.exec();
+    dlg.User = nullptr;
 }
