@@ -147,9 +147,9 @@ void SamplePersons()
     AllEmployee().Refresh();
     // Two in three cards written; one in five of those before the permission changed.
     for (int id = 1; id <= 300; ++id) {
-        if (id % 3 == 0)
-            continue;
         const REmployee e = AllEmployee().GeREmpDataByID(id).Emp;
+        if (id % 3 == 0 || e.AccessID == 0 || e.CardNo == QLatin1String("0"))
+            continue; // never written: nothing or no card to write
         QString carried = TCardIssue::EffectiveAcsString(e);
         if (id % 5 == 0 && !carried.isEmpty())
             carried[0] = carried[0] == QLatin1Char('1') ? QLatin1Char('0') : QLatin1Char('1');

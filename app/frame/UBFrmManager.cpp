@@ -299,6 +299,7 @@ TBFrmManager::RSearchBox TBFrmManager::AddSearchBox(const QString &editName, std
     row->addWidget(box.Label);
     row->addWidget(box.Edit);
     row->addStretch(1);
+    box.Row = row;
     static_cast<QBoxLayout *>(PanelTop->layout())->addLayout(row);
     PanelTop->show();
 

@@ -9,6 +9,7 @@
 #include "UBFrm.h"
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -91,6 +92,7 @@ protected:
         QLabel *Label;
         QLineEdit *Edit;
         QTimer *Timer;
+        QHBoxLayout *Row; // the box's row: a screen's own search buttons go after the edit (index 2)
     };
     RSearchBox AddSearchBox(const QString &editName, std::function<void()> onSearch);
 

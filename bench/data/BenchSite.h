@@ -32,8 +32,9 @@ inline QByteArray BenchPhoto(quint32 seed, int bytes)
     return b;
 }
 
-// Fills TEmployee with persons 1..persons in one transaction with prepared inserts.
-inline void BenchGenerateSite(int persons, int photoBytes, const TBenchFail &fail)
+// Fills TEmployee with persons 1..persons in one transaction with prepared inserts; every
+// photoEvery-th person has a photo.
+inline void BenchGenerateSite(int persons, int photoBytes, const TBenchFail &fail, int photoEvery = 1)
 {
     QSqlDatabase db = DataSystem().Connection();
     if (!db.transaction())
@@ -69,7 +70,8 @@ inline void BenchGenerateSite(int persons, int photoBytes, const TBenchFail &fai
         q.bindValue(QStringLiteral(":acs"), acs);
         q.bindValue(QStringLiteral(":f"), false);
         q.bindValue(QStringLiteral(":ts"), d.Bind(reg));
-        q.bindValue(QStringLiteral(":photo"), BenchPhoto(quint32(i), photoBytes));
+        q.bindValue(QStringLiteral(":photo"), i % photoEvery == 0 ? QVariant(BenchPhoto(quint32(i), photoBytes))
+                                                                  : QVariant(QMetaType::fromType<QByteArray>()));
         if (!q.exec())
             fail(q.lastError().text());
     }

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,17 +78,6 @@ void Exec(QSqlQuery &q)
 {
     if (!q.exec())
         Fail(q.lastError().text());
-}
-
-// Photos only for one person in PhotoEvery, so that a million persons fit on the disk.
-void ThinPhotos()
-{
-    if (PhotoEvery <= 1)
-        return;
-    QSqlQuery q(DataSystem().Connection());
-    q.prepare(QStringLiteral("update TEmployee set Photo = null where EmployeeID % :n <> 0"));
-    q.bindValue(QStringLiteral(":n"), PhotoEvery);
-    Exec(q);
 }
 
 // Every other card written with the permission as it was; one in ten of those before the
@@ -186,9 +176,15 @@ void Run(const char *engine)
 
     // Issue the other permission to the first Issue rows.
     const int issue = std::min(Issue, frm->Model().TopLevelCount());
+    // One range, as a shift-click selects it.
     frm->MVTV->ClearSelected();
-    for (int row = 0; row < issue; ++row)
-        frm->MVTV->SelectNode(frm->Model().Child(TListTreeModel::NoNode, row));
+    const TListTreeModel &m = frm->Model();
+    frm->MVTV->selectionModel()->select(
+        QItemSelection(m.IndexOf(m.Child(TListTreeModel::NoNode, 0)),
+                       m.IndexOf(m.Child(TListTreeModel::NoNode, issue - 1))),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (frm->MVTV->SelectedCount() != issue)
+        Fail(QStringLiteral("%1 rows selected").arg(frm->MVTV->SelectedCount()));
     frm->IssueDialog = [&other](int, REmpData &chosen) {
         chosen.Emp.AccessID = other.AccessID;
         return true;
@@ -219,8 +215,7 @@ void Generate(const char *engine)
 {
     QElapsedTimer t;
     t.start();
-    BenchGenerateSite(Persons, PhotoBytes, Fail);
-    ThinPhotos();
+    BenchGenerateSite(Persons, PhotoBytes, Fail, PhotoEvery); // a million persons fit on the disk
     std::printf("%-10s generated %d persons (a %d-byte photo for one in %d) in %.1f s\n", engine, Persons,
                 PhotoBytes, PhotoEvery, t.elapsed() / 1000.0);
 }

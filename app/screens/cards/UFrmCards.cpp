@@ -303,10 +303,7 @@ TFrmCards::TFrmCards(QWidget *parent)
     TimerQury = search.Timer;
     Btn_ReadCard = new QPushButton(QStringLiteral("读卡"), PanelTop);
     Btn_ReadCard->setObjectName(QStringLiteral("Btn_ReadCard"));
-    if (auto *row = qobject_cast<QHBoxLayout *>(EditSearch->parentWidget()->layout()))
-        row->insertWidget(row->indexOf(EditSearch) + 1, Btn_ReadCard);
-    else
-        PanelTop->layout()->addWidget(Btn_ReadCard);
+    search.Row->insertWidget(2, Btn_ReadCard);
     connect(Btn_ReadCard, &QPushButton::clicked, this, &TFrmCards::ReadCardClick);
 
     // The encoder's commands below the list.
