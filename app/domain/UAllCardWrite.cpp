@@ -4,8 +4,11 @@
 #include "UAllLanguage.h"
 #include "UAllUser.h"
 #include "UClock.h"
+#include "UDataConn.h"
 #include "UEmployee.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -48,8 +51,17 @@ TAllCardWrite::TAllCardWrite()
 
 void TAllCardWrite::Refresh()
 {
-    FLast.clear();
+    std::vector<RLast>().swap(FDense);
+    FSparse.clear();
     FStrings.clear();
+    // Sized before the rows are read: the connection runs one statement at a time.
+    FDenseLimit = 65536;
+    if (auto q = DataSystem().Run(QStringLiteral("select count(*) from TCardWrite"))) {
+        if (q.value().next())
+            FDenseLimit = int(std::min<qint64>(std::numeric_limits<int>::max() / 2,
+                                               65536 + 4 * q.value().value(0).toLongLong()));
+        q.value().finish();
+    }
     TDataSetPtr ds = MDCard().GetLastCardWrites();
     if (!ds)
         return;
@@ -68,7 +80,24 @@ void TAllCardWrite::Remember(int EmployeeID, const QString &AcsString, qint64 Ca
     auto shared = FStrings.constFind(AcsString);
     if (shared == FStrings.constEnd())
         shared = FStrings.insert(AcsString, AcsString);
-    FLast.insert(EmployeeID, RLast {shared.value(), CardNo, WriteTime, Complete});
+    RLast last {shared.value(), CardNo, WriteTime, Complete};
+    if (EmployeeID > 0 && EmployeeID <= FDenseLimit) {
+        if (std::size_t(EmployeeID) >= FDense.size())
+            FDense.resize(std::max<std::size_t>(std::size_t(EmployeeID) + 1, FDense.size() * 3 / 2));
+        FDense[std::size_t(EmployeeID)] = std::move(last);
+    } else {
+        FSparse.insert(EmployeeID, std::move(last));
+    }
+}
+
+const TAllCardWrite::RLast *TAllCardWrite::Last(int EmployeeID) const
+{
+    if (EmployeeID > 0 && std::size_t(EmployeeID) < FDense.size()) {
+        const RLast &last = FDense[std::size_t(EmployeeID)];
+        return last.CardNo >= 0 ? &last : nullptr;
+    }
+    const auto sparse = FSparse.constFind(EmployeeID);
+    return sparse != FSparse.constEnd() ? &sparse.value() : nullptr;
 }
 
 namespace {
@@ -99,59 +128,79 @@ bool TAllCardWrite::Record(int EmployeeID, qint64 CardNo, const QString &AcsStri
 
 bool TAllCardWrite::Forget(int EmployeeID)
 {
-    if (!FLast.contains(EmployeeID))
+    if (!Last(EmployeeID))
         return true;
     RCardWrite w;
     w.EmployeeID = EmployeeID;
     if (!StoreWrite(w))
         return false;
-    FLast.remove(EmployeeID);
+    if (EmployeeID > 0 && std::size_t(EmployeeID) < FDense.size())
+        FDense[std::size_t(EmployeeID)] = RLast {};
+    FSparse.remove(EmployeeID);
     return true;
 }
 
 std::vector<TCardState> TAllCardWrite::States(const std::vector<int> &ids) const
 {
-    // The predefined permissions once: their strings and end dates by AccessID.
+    // End dates are wall-clock moments: compared by date and time, which needs no time-zone
+    // conversion per person.
+    const QDateTime now = Now();
+    const QDate today = now.date();
+    const QTime timeNow = now.time();
+    const auto passed = [&](const QDateTime &end) {
+        if (!end.isValid())
+            return false;
+        const QDate day = end.date();
+        return day < today || (day == today && end.time() < timeNow);
+    };
+    // The predefined permissions once: their strings and whether they have ended.
     struct RPredefined {
         QString AcsString;
-        QDateTime EndDate;
+        bool Passed = false;
     };
     QHash<int, RPredefined> predefined;
-    for (const RAcsItem &item : AllAccess().Items())
-        predefined.insert(item.AccessID, {item.AcsSrting, item.AcsData.EndDate});
-    const QDateTime now = Now();
+    for (const RAcsItem &item : AllAccess().Items()) {
+        // The written copy of an equal string, so that most comparisons below are one of
+        // two pointers.
+        const auto written = FStrings.constFind(item.AcsSrting);
+        predefined.insert(item.AccessID, {written != FStrings.constEnd() ? written.value() : item.AcsSrting,
+                                          passed(item.AcsData.EndDate)});
+    }
     const TAllEmployee &emps = AllEmployee();
 
+    const QString none;
     std::vector<TCardState> states;
     states.reserve(ids.size());
     for (const int id : ids) {
-        const auto last = FLast.constFind(id);
-        if (last == FLast.constEnd()) {
+        const RLast *last = Last(id);
+        if (!last) {
             states.push_back(TCardState::NotWritten);
             continue;
         }
         const int slot = emps.IndexOfID(id);
         const int accessID = emps.AccessIDAt(slot);
-        const QString *acs = nullptr;
-        QDateTime endDate;
+        const QString *acs = &none;
+        const QDateTime *endDate = nullptr;
+        bool ended = false;
         if (accessID > 0) {
             const auto p = predefined.constFind(accessID);
             if (p != predefined.constEnd()) {
                 acs = &p->AcsString;
-                endDate = p->EndDate;
+                ended = p->Passed;
             }
         } else if (accessID < 0) {
             if (const TAllEmployee::RAcsShared *own = emps.AcsAt(slot)) {
                 acs = &own->AcsString;
-                endDate = own->AcsData.EndDate;
+                endDate = &own->AcsData.EndDate;
             }
         }
-        const QString none;
-        const bool sameAcs = last->AcsString == (acs ? *acs : none);
+        const bool sameAcs = (last->AcsString.constData() == acs->constData()
+                              && last->AcsString.size() == acs->size())
+            || last->AcsString == *acs;
         const bool sameCard = last->CardNo == CardValue(emps.Text(slot, TEmpText::CardNo));
         if (!last->Complete || !sameAcs || !sameCard)
             states.push_back(TCardState::ToWrite);
-        else if (endDate.isValid() && endDate < now)
+        else if (ended || (endDate && passed(*endDate)))
             states.push_back(TCardState::Expired);
         else
             states.push_back(TCardState::Normal);
@@ -178,8 +227,8 @@ std::vector<RCardWrite> TAllCardWrite::History(int EmployeeID) const
 
 bool TAllCardWrite::LastWrite(int EmployeeID, RCardWrite &Value) const
 {
-    const auto last = FLast.constFind(EmployeeID);
-    if (last == FLast.constEnd())
+    const RLast *last = Last(EmployeeID);
+    if (!last)
         return false;
     Value = RCardWrite {};
     Value.EmployeeID = EmployeeID;

@@ -52,14 +52,19 @@ public:
 private:
     struct RLast {
         QString AcsString;
-        qint64 CardNo = 0;
+        qint64 CardNo = -1; // -1: no write
         QDateTime WriteTime;
         bool Complete = true;
     };
     void Remember(int EmployeeID, const QString &AcsString, qint64 CardNo, const QDateTime &WriteTime,
                   bool Complete);
+    const RLast *Last(int EmployeeID) const; // nullptr when never written
 
-    QHash<int, RLast> FLast;
+    // The last writes by identity: identities are dense in practice, so a vector read in
+    // the list's (ascending) order; identities far beyond the rows go to the hash.
+    std::vector<RLast> FDense;
+    QHash<int, RLast> FSparse;
+    int FDenseLimit = 65536;
     QHash<QString, QString> FStrings; // one copy of each access string written
 };
 

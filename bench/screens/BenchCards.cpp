@@ -140,7 +140,19 @@ void Run(const char *engine)
     }
     if (frm->Model().TopLevelCount() != Persons)
         Fail(QStringLiteral("the list shows %1 rows").arg(frm->Model().TopLevelCount()));
-    std::vector<TCardState> states = AllCardWrite().States(AllEmployee().ShowInVTVX(QString(), false));
+    // Where the time goes: the query, the states, the rows.
+    QElapsedTimer part;
+    part.start();
+    const std::vector<int> all = AllEmployee().ShowInVTVX(QString(), false);
+    const double queryMs = Ms(part);
+    part.restart();
+    std::vector<TCardState> states = AllCardWrite().States(all);
+    const double statesMs = Ms(part);
+    part.restart();
+    frm->Model().Fill(all, states);
+    const double rowsMs = Ms(part);
+    std::printf("%-10s   of which the query %.0f ms, the card states %.0f ms, the rows %.0f ms\n", engine, queryMs,
+                statesMs, rowsMs);
     const auto count = [&states](TCardState s) { return std::count(states.begin(), states.end(), s); };
     std::printf("%-10s fill the card list, %d persons with states (%td 未写卡, %td 待写卡, %td 正常): %.0f ms "
                 "(median of 5)\n",

@@ -29,6 +29,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString Lang(const char *key, const char *def)
@@ -125,6 +127,11 @@ void TCardsListModel::Fill(const std::vector<int> &ids, const std::vector<TCardS
     ReadPermissions();
     BeginUpdate();
     Clear();
+    // Identities of a list are the registry's slots: dense, but a few may be far out.
+    const int highest = ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
+    const std::size_t dense = std::min<std::size_t>(std::size_t(std::max(highest, 0)) + 1,
+                                                    4 * ids.size() + 65536);
+    FNodeByID.assign(dense, NoNode);
     for (std::size_t i = 0; i < ids.size(); ++i)
         Append({ids[i], states[i]});
     EndUpdate();
@@ -132,24 +139,35 @@ void TCardsListModel::Fill(const std::vector<int> &ids, const std::vector<TCardS
 
 int TCardsListModel::NodeOfID(int EmployeeID) const
 {
+    if (EmployeeID > 0 && std::size_t(EmployeeID) < FNodeByID.size())
+        return FNodeByID[std::size_t(EmployeeID)];
     return FNodes.value(EmployeeID, NoNode);
 }
 
 void TCardsListModel::RecordAdded(int node)
 {
     TRecordTreeModel<RCardRow>::RecordAdded(node);
-    FNodes.insert(Record(node).EmployeeID, node);
+    const int id = Record(node).EmployeeID;
+    if (id > 0 && std::size_t(id) < FNodeByID.size())
+        FNodeByID[std::size_t(id)] = node;
+    else
+        FNodes.insert(id, node);
 }
 
 void TCardsListModel::RecordRemoved(int node)
 {
-    FNodes.remove(Record(node).EmployeeID);
+    const int id = Record(node).EmployeeID;
+    if (id > 0 && std::size_t(id) < FNodeByID.size())
+        FNodeByID[std::size_t(id)] = NoNode;
+    else
+        FNodes.remove(id);
     TRecordTreeModel<RCardRow>::RecordRemoved(node);
 }
 
 void TCardsListModel::RecordsCleared()
 {
     FNodes.clear();
+    std::fill(FNodeByID.begin(), FNodeByID.end(), NoNode);
     TRecordTreeModel<RCardRow>::RecordsCleared();
 }
 

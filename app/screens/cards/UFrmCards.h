@@ -87,7 +87,10 @@ private:
     RShown Own(int slot) const; // the person's own record (the sort key of three columns)
 
     QHash<int, RShown> FPermissions; // predefined, by AccessID
-    QHash<int, int> FNodes; // node of each identity shown
+    // The node of each identity shown: by index for the dense identities of a fill, in the
+    // hash for the rest.
+    std::vector<int> FNodeByID;
+    QHash<int, int> FNodes;
     std::array<QColor, 4> FBack; // by TCardState; invalid: the list's own
     std::array<QColor, 4> FText;
     QColor FDisabledBack;
