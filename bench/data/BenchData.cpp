@@ -41,12 +41,7 @@ QString WorkDir;
 
 void Fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_data: %s\n", qPrintable(why));
-    if (!WorkDir.isEmpty()) {
-        QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {WorkDir + QStringLiteral("/pg")});
-        QDir(WorkDir).removeRecursively();
-    }
-    std::exit(1);
+    BenchAbort("bench_data", why, WorkDir);
 }
 
 void Generate()
@@ -54,11 +49,6 @@ void Generate()
     BenchGenerateSite(Persons, PhotoBytes, Fail);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void BenchRead(const char *engine)
 {
@@ -82,7 +72,7 @@ void BenchRead(const char *engine)
         BenchPlainRead(Fail);
         plain.push_back(t.nsecsElapsed() / 1e6);
     }
-    const double m = Median(module), p = Median(plain);
+    const double m = BenchMedian(module), p = BenchMedian(plain);
     std::printf("%-10s read %d persons: GetEmpDataSet(false) %.0f ms, plain SELECT %.0f ms, ratio %.3f "
                 "(median of %d)\n",
                 engine, Persons, m, p, m / p, runs);

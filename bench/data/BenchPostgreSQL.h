@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 // Starts a throwaway PostgreSQL server in dir/pg with the project's schema and connects the
 // shared connection to its template database (program folder: dir).
 inline void BenchConnectPostgreSQL(const QString &dir, const TBenchFail &fail)
@@ -45,6 +48,18 @@ inline void BenchStopPostgreSQL(const QString &dir)
     QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {dir + QStringLiteral("/pg")});
 }
 
+
+// Ends a timing program that failed: the reason, then the server stopped and the work
+// folder removed.
+[[noreturn]] inline void BenchAbort(const char *program, const QString &why, const QString &workDir)
+{
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(why));
+    if (!workDir.isEmpty()) {
+        BenchStopPostgreSQL(workDir);
+        QDir(workDir).removeRecursively();
+    }
+    std::exit(1);
+}
 
 // A fresh local database file in dir, connected as the shared connection.
 inline void BenchConnectSQLite(const QString &dir, const TBenchFail &fail)

@@ -10,9 +10,32 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <functional>
+#include <malloc.h>
+#include <vector>
 
 using TBenchFail = std::function<void(const QString &why)>;
+
+inline double BenchMedian(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+inline double BenchMs(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Heap bytes in use, after returning what is free to the system.
+inline std::size_t BenchHeapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
 
 // Pseudo-random bytes that start like a JPEG.
 inline QByteArray BenchPhoto(quint32 seed, int bytes)

@@ -15,7 +15,6 @@
 #include "UDBLink.h"
 #include "UDataConn.h"
 #include "UEmployee.h"
-#include "ULocalDatabase.h"
 #include "UMDDataCard.h"
 #include "UProgramDir.h"
 
@@ -23,12 +22,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -39,30 +36,11 @@ QString WorkDir;
 
 void Fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_domain: %s\n", qPrintable(why));
-    if (!WorkDir.isEmpty()) {
-        QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {WorkDir + QStringLiteral("/pg")});
-        QDir(WorkDir).removeRecursively();
-    }
-    std::exit(1);
+    BenchAbort("bench_domain", why, WorkDir);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-double Ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
 
-std::size_t HeapInUse()
-{
-    malloc_trim(0);
-    return mallinfo2().uordblks;
-}
 
 void BenchLoad(const char *engine)
 {
@@ -73,7 +51,7 @@ void BenchLoad(const char *engine)
         QElapsedTimer t;
         t.start();
         const int count = AllEmployee().Count();
-        registry.push_back(Ms(t));
+        registry.push_back(BenchMs(t));
         if (count != Persons)
             Fail(QStringLiteral("loaded %1 slots").arg(count));
         FreeAllEmployee();
@@ -81,9 +59,9 @@ void BenchLoad(const char *engine)
         t.restart();
         if (BenchPlainRead(Fail) != Persons)
             Fail(QStringLiteral("plain read lost rows"));
-        plain.push_back(Ms(t));
+        plain.push_back(BenchMs(t));
     }
-    const double r = Median(registry), p = Median(plain);
+    const double r = BenchMedian(registry), p = BenchMedian(plain);
     std::printf(
         "%-10s create TAllEmployee, %d persons: %.0f ms; plain read %.0f ms; ratio %.2f (median of %d)\n",
         engine, Persons, r, p, r / p, runs);
@@ -92,9 +70,9 @@ void BenchLoad(const char *engine)
 void BenchMemory(const char *engine, const char *what)
 {
     FreeAllEmployee();
-    const std::size_t before = HeapInUse();
+    const std::size_t before = BenchHeapInUse();
     AllEmployee();
-    const std::size_t after = HeapInUse();
+    const std::size_t after = BenchHeapInUse();
     std::printf("%-10s memory, %s: %.0f bytes per person (%.1f MB for %d)\n", engine, what,
                 double(after - before) / Persons, (after - before) / 1e6, Persons);
 }
@@ -118,10 +96,10 @@ void BenchQuery(const char *engine)
             QElapsedTimer t;
             t.start();
             rows = AllEmployee().ShowInVTVX(c.query, false).size();
-            times.push_back(Ms(t));
+            times.push_back(BenchMs(t));
         }
         std::printf("%-10s ShowInVTVX %-9s over %d persons: %.1f ms (%zu rows, median of 21)\n", engine,
-                    c.label, Persons, Median(times), rows);
+                    c.label, Persons, BenchMedian(times), rows);
     }
 }
 

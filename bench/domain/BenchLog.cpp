@@ -39,12 +39,7 @@ QString WorkDir;
 
 void Fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_log: %s\n", qPrintable(why));
-    if (!WorkDir.isEmpty()) {
-        QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {WorkDir + QStringLiteral("/pg")});
-        QDir(WorkDir).removeRecursively();
-    }
-    std::exit(1);
+    BenchAbort("bench_log", why, WorkDir);
 }
 
 void Exec(const QString &sql)
@@ -78,11 +73,6 @@ void Generate(bool postgres)
     Exec(postgres ? QStringLiteral("vacuum analyze TLog") : QStringLiteral("analyze"));
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double CpuMs()
 {
@@ -105,7 +95,7 @@ void Measure(const char *engine, const char *what, const RLogSQL &query)
         rows = AllLog().Items().size();
     }
     std::printf("%-10s %-34s %6d rows: %7.1f ms wall (best %.1f), %.1f ms CPU (median of 7)\n", engine, what,
-                rows, Median(ms), *std::min_element(ms.begin(), ms.end()), Median(cpu));
+                rows, BenchMedian(ms), *std::min_element(ms.begin(), ms.end()), BenchMedian(cpu));
 }
 
 void Run(const char *engine, bool postgres)

@@ -20,7 +20,6 @@
 #include "UEmployee.h"
 #include "UFrmCards.h"
 #include "UFrmProcess.h"
-#include "ULocalDatabase.h"
 #include "UMDDataCard.h"
 #include "UProgramDir.h"
 
@@ -29,14 +28,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -49,30 +46,11 @@ QString WorkDir;
 
 void Fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_cards: %s\n", qPrintable(why));
-    if (!WorkDir.isEmpty()) {
-        QProcess::execute(QStringLiteral(LUMORA_PG_STOP), {WorkDir + QStringLiteral("/pg")});
-        QDir(WorkDir).removeRecursively();
-    }
-    std::exit(1);
+    BenchAbort("bench_cards", why, WorkDir);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-double Ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
 
-std::size_t HeapInUse()
-{
-    malloc_trim(0);
-    return mallinfo2().uordblks;
-}
 
 void Exec(QSqlQuery &q)
 {
@@ -119,14 +97,14 @@ void Run(const char *engine)
         Fail(QStringLiteral("cannot add a permission"));
     WriteHalfTheCards();
 
-    const std::size_t heapBefore = HeapInUse();
+    const std::size_t heapBefore = BenchHeapInUse();
     AllEmployee();
     AllCardWrite();
     auto frm = std::make_unique<TFrmCards>();
     frm->resize(1024, 700);
     frm->show();
     QCoreApplication::processEvents();
-    const std::size_t heapAfter = HeapInUse();
+    const std::size_t heapAfter = BenchHeapInUse();
 
     std::vector<double> fill;
     for (int run = 0; run < 5; ++run) {
@@ -136,7 +114,7 @@ void Run(const char *engine)
         t.restart();
         frm->QuryStr.clear();
         frm->RefreshQury();
-        fill.push_back(Ms(t));
+        fill.push_back(BenchMs(t));
     }
     if (frm->Model().TopLevelCount() != Persons)
         Fail(QStringLiteral("the list shows %1 rows").arg(frm->Model().TopLevelCount()));
@@ -144,20 +122,20 @@ void Run(const char *engine)
     QElapsedTimer part;
     part.start();
     const std::vector<int> all = AllEmployee().ShowInVTVX(QString(), false);
-    const double queryMs = Ms(part);
+    const double queryMs = BenchMs(part);
     part.restart();
     std::vector<TCardState> states = AllCardWrite().States(all);
-    const double statesMs = Ms(part);
+    const double statesMs = BenchMs(part);
     part.restart();
     frm->Model().Fill(all, states);
-    const double rowsMs = Ms(part);
+    const double rowsMs = BenchMs(part);
     std::printf("%-10s   of which the query %.0f ms, the card states %.0f ms, the rows %.0f ms\n", engine, queryMs,
                 statesMs, rowsMs);
     const auto count = [&states](TCardState s) { return std::count(states.begin(), states.end(), s); };
     std::printf("%-10s fill the card list, %d persons with states (%td 未写卡, %td 待写卡, %td 正常): %.0f ms "
                 "(median of 5)\n",
                 engine, Persons, count(TCardState::NotWritten), count(TCardState::ToWrite),
-                count(TCardState::Normal), Median(fill));
+                count(TCardState::Normal), BenchMedian(fill));
 
     std::vector<double> search;
     for (int run = 0; run < 11; ++run) {
@@ -165,10 +143,10 @@ void Run(const char *engine)
         t.start();
         frm->QuryStr = QStringLiteral("人员%1").arg(Persons / 2 + 1 + run);
         frm->RefreshQury();
-        search.push_back(Ms(t));
+        search.push_back(BenchMs(t));
     }
     std::printf("%-10s search as typed (%d row): %.1f ms (median of 11)\n", engine,
-                frm->Model().TopLevelCount(), Median(search));
+                frm->Model().TopLevelCount(), BenchMedian(search));
 
     frm->QuryStr.clear();
     frm->RefreshQury();
@@ -177,9 +155,9 @@ void Run(const char *engine)
         QElapsedTimer t;
         t.start();
         frm->MVTV->SortTree(TCardsListModel::cName, run % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
-        sort.push_back(Ms(t));
+        sort.push_back(BenchMs(t));
     }
-    std::printf("%-10s sort %d rows by name: %.0f ms (median of 5)\n", engine, Persons, Median(sort));
+    std::printf("%-10s sort %d rows by name: %.0f ms (median of 5)\n", engine, Persons, BenchMedian(sort));
     frm->MVTV->SortTree(-1, Qt::AscendingOrder);
     frm->RefreshQury();
 
@@ -204,7 +182,7 @@ void Run(const char *engine)
     QElapsedTimer t;
     t.start();
     frm->IssueCard();
-    const double ms = Ms(t);
+    const double ms = BenchMs(t);
     QSqlQuery check(DataSystem().Connection());
     check.prepare(QStringLiteral("select count(*) from TEmployee where ACCESSID = :a"));
     check.bindValue(QStringLiteral(":a"), other.AccessID);
@@ -234,13 +212,7 @@ void Generate(const char *engine)
 
 void RunSQLite(const QString &dir)
 {
-    SetProgramDirForTest(dir);
-    ResetDBLinkForTest();
-    const auto created = CreateLocalDatabase(dir + QStringLiteral("/OrvoData.db"));
-    if (!created)
-        Fail(created.error());
-    if (!DataSystem().TestDBLink())
-        Fail(QStringLiteral("cannot open the SQLite file"));
+    BenchConnectSQLite(dir, Fail);
     Generate("sqlite");
     Run("sqlite");
     ResetMDCardForTest();
@@ -277,13 +249,7 @@ int main(int argc, char **argv)
             engine = args[i + 1];
     }
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_cards_XXXXXX"));
-    if (!dir.isValid())
-        Fail(QStringLiteral("cannot create a work folder"));
-    // The PostgreSQL server runs as its own user and must reach its folder inside.
-    QFile::setPermissions(dir.path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    WorkDir = dir.path();
+    WorkDir = BenchWorkFolder(dir, Fail);
     if (engine != QLatin1String("postgresql"))
         RunSQLite(dir.path());
     if (engine != QLatin1String("sqlite"))

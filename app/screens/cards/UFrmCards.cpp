@@ -68,11 +68,6 @@ TEmpText TextField(int column)
     }
 }
 
-QColor ConfigColor(TColor value)
-{
-    return WinColorToQColor(value);
-}
-
 } // namespace
 
 // --- the list's rows ------------------------------------------------------------------------
@@ -110,16 +105,16 @@ void TCardsListModel::ReadPermissions()
     // card ("卡号被修改"), one behind the database a changed permission ("权限被修改").
     const REmpColor &back = Config().EmpColor();
     const REmpColor &text = Config().EmpBeforeColor();
-    FBack[int(TCardState::NotWritten)] = ConfigColor(back.ChangeEmpCardColor);
-    FText[int(TCardState::NotWritten)] = ConfigColor(text.ChangeEmpCardColor);
-    FBack[int(TCardState::ToWrite)] = ConfigColor(back.ChangeEmpAccessColor);
-    FText[int(TCardState::ToWrite)] = ConfigColor(text.ChangeEmpAccessColor);
-    FBack[int(TCardState::Expired)] = ConfigColor(back.OutTimeEmpColor);
-    FText[int(TCardState::Expired)] = ConfigColor(text.OutTimeEmpColor);
+    FBack[int(TCardState::NotWritten)] = WinColorToQColor(back.ChangeEmpCardColor);
+    FText[int(TCardState::NotWritten)] = WinColorToQColor(text.ChangeEmpCardColor);
+    FBack[int(TCardState::ToWrite)] = WinColorToQColor(back.ChangeEmpAccessColor);
+    FText[int(TCardState::ToWrite)] = WinColorToQColor(text.ChangeEmpAccessColor);
+    FBack[int(TCardState::Expired)] = WinColorToQColor(back.OutTimeEmpColor);
+    FText[int(TCardState::Expired)] = WinColorToQColor(text.OutTimeEmpColor);
     FBack[int(TCardState::Normal)] = QColor();
     FText[int(TCardState::Normal)] = QColor();
-    FDisabledBack = ConfigColor(back.DisableEmpColor);
-    FDisabledText = ConfigColor(text.DisableEmpColor);
+    FDisabledBack = WinColorToQColor(back.DisableEmpColor);
+    FDisabledText = WinColorToQColor(text.DisableEmpColor);
 }
 
 void TCardsListModel::Fill(const std::vector<int> &ids, const std::vector<TCardState> &states)
