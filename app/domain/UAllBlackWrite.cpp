@@ -5,7 +5,6 @@
 #include "UAllUser.h"
 #include "UClock.h"
 #include "UEmployee.h"
-#include "UICWrite.h"
 
 #include <memory>
 

@@ -5,6 +5,7 @@
 // that carried it was a blacklist card. Also the writing of such cards, one or a batch of
 // many five numbers at a time.
 
+#include "UICWrite.h"
 #include "UMDDataCard.h"
 
 #include <QHash>
