@@ -42,7 +42,11 @@ QString NumbersText(const TBlackNumbers &numbers)
 TBlackListModel::TBlackListModel(QObject *parent)
     : TCardsListModel(parent)
 {
-    SetColumnCaption(cState, QStringLiteral("黑名单卡"));
+    // The state column carries the time of the last blacklist card.
+    QList<RTreeColumn> columns = Columns();
+    columns[cState].Caption = QStringLiteral("黑名单卡");
+    columns[cState].Width = 220;
+    SetColumns(columns);
 }
 
 std::vector<RCardRow> TBlackListModel::MakeRows(const std::vector<int> &ids) const
