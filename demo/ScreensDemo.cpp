@@ -2,29 +2,30 @@
 // few controllers and predefined permissions, the administrator logged in, and a simulated
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
-//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black
+//   lumora-screens-demo
+//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black
 
 #include "UAcsPanel.h"
 #include "UAllAccess.h"
 #include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
+#include "UAllConfig.h"
 #include "UAllControl.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
-#include "UCardIssue.h"
 #include "UCOMTool.h"
+#include "UCardIssue.h"
 #include "UDataConn.h"
 #include "UEmployee.h"
 #include "UFloorGrid.h"
-#include "UAllConfig.h"
 #include "UFrmAccess.h"
 #include "UFrmBlakCards.h"
 #include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
-#include "UFrmEditAcsItem.h"
 #include "UFrmDataMG.h"
+#include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmpAcs.h"
 #include "UFrmLog.h"
@@ -173,9 +174,8 @@ void SampleBlacklist()
         expired.Emp.AcsData.EndDate = QDateTime::currentDateTime().addMonths(-2);
         AllEmployee().EditEmpCardAcs(expired, false);
     }
-    const auto card = [](int id) {
-        return BlackCardValue(AllEmployee().GeREmpDataByID(id).Emp.CardNo).value_or(0);
-    };
+    const auto card
+        = [](int id) { return BlackCardValue(AllEmployee().GeREmpDataByID(id).Emp.CardNo).value_or(0); };
     AllBlackWrite().Record(CardKindBlack, {card(1), card(2), card(3), card(4), card(5)});
     AllBlackWrite().Record(CardKindBlack, {card(6), card(8), card(9), card(10), card(11)});
 }

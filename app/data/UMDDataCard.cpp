@@ -362,9 +362,10 @@ TRSI TMDCard::AddBlackCardWrite(RBlackCardWrite &AData)
 
 TDataSetPtr TMDCard::GetBlackCardWrites()
 {
-    return FSystem.OpenDataSet(QStringLiteral("select WriteID, Act, Card1, Card2, Card3, Card4, Card5, WriteTime, "
-                                              "UserCode from TBlackCardWrite order by WriteID"),
-                               {}, ClassName, QStringLiteral("GetBlackCardWrites"));
+    return FSystem.OpenDataSet(
+        QStringLiteral("select WriteID, Act, Card1, Card2, Card3, Card4, Card5, WriteTime, "
+                       "UserCode from TBlackCardWrite order by WriteID"),
+        {}, ClassName, QStringLiteral("GetBlackCardWrites"));
 }
 
 RBlackCardWrite TMDCard::GetBlackCardWriteObj(const TDataSet &ds)

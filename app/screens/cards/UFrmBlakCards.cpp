@@ -24,7 +24,8 @@ QString Lang(const char *key, const char *def)
 
 QString MakeText(quint8 Act)
 {
-    return Act == CardKindBlack ? Lang("MakeCardBlack", "制作黑名单卡") : Lang("MakeCelCardBlack", "制作取消黑名单卡");
+    return Act == CardKindBlack ? Lang("MakeCardBlack", "制作黑名单卡")
+                                : Lang("MakeCelCardBlack", "制作取消黑名单卡");
 }
 
 QString NumbersText(const TBlackNumbers &numbers)
@@ -114,23 +115,28 @@ TFrmBlakCards::TFrmBlakCards(QWidget *parent)
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    Btn_RegCard = button("Btn_RegCard", QStringLiteral("空白卡片注册"), QString(), &TFrmBlakCards::RegCardClick);
-    Btn_UnRegCard = button("Btn_UnRegCard", QStringLiteral("卡片注销"), QString(), &TFrmBlakCards::UnRegCardClick);
+    Btn_RegCard
+        = button("Btn_RegCard", QStringLiteral("空白卡片注册"), QString(), &TFrmBlakCards::RegCardClick);
+    Btn_UnRegCard
+        = button("Btn_UnRegCard", QStringLiteral("卡片注销"), QString(), &TFrmBlakCards::UnRegCardClick);
     Btn_WriteBlack = button("Btn_WriteBlack", QStringLiteral("写入黑名单卡"),
                             Lang("BlackCardHint", "把黑名单卡号保存到一个空白的注册卡上。"),
                             &TFrmBlakCards::WriteBlackClick);
-    Btn_BatchBlack = button("Btn_BatchBlack", QStringLiteral("批量写入黑名单卡"),
-                            Lang("BatchBlackHint", "把选中的或全部未写入的黑名单卡号依次写到多张注册卡上，每张5个。"),
-                            &TFrmBlakCards::BatchBlackClick);
+    Btn_BatchBlack
+        = button("Btn_BatchBlack", QStringLiteral("批量写入黑名单卡"),
+                 Lang("BatchBlackHint", "把选中的或全部未写入的黑名单卡号依次写到多张注册卡上，每张5个。"),
+                 &TFrmBlakCards::BatchBlackClick);
     Memo_Black = new QPlainTextEdit(panel);
     Memo_Black->setObjectName(QStringLiteral("Memo_Black"));
     Memo_Black->setReadOnly(true);
     Memo_Black->setMaximumWidth(180);
     buttons->addWidget(Memo_Black, 1);
-    Btn_ReadBlack = button("Btn_ReadBlack", QStringLiteral("读出黑名单卡"),
-                           Lang("ReadBlackHint", "从卡中读出保存的黑名单卡号记录。"), &TFrmBlakCards::ReadBlackClick);
-    Btn_CelBlack = button("Btn_CelBlack", QStringLiteral("取消卡中黑名单"),
-                          Lang("CelBlackHint", "把需要取消的黑名单卡号保存到卡片上"), &TFrmBlakCards::CelBlackClick);
+    Btn_ReadBlack
+        = button("Btn_ReadBlack", QStringLiteral("读出黑名单卡"),
+                 Lang("ReadBlackHint", "从卡中读出保存的黑名单卡号记录。"), &TFrmBlakCards::ReadBlackClick);
+    Btn_CelBlack
+        = button("Btn_CelBlack", QStringLiteral("取消卡中黑名单"),
+                 Lang("CelBlackHint", "把需要取消的黑名单卡号保存到卡片上"), &TFrmBlakCards::CelBlackClick);
     rowLayout->addWidget(panel);
     PanelClient->layout()->addWidget(row);
 
@@ -156,7 +162,8 @@ void TFrmBlakCards::SetButton()
 {
     // "读卡" stays enabled: it tells without an encoder that there is none.
     const bool encoder = ICWrite().BeUSB();
-    for (QPushButton *b : {Btn_RegCard, Btn_UnRegCard, Btn_WriteBlack, Btn_BatchBlack, Btn_ReadBlack, Btn_CelBlack})
+    for (QPushButton *b :
+         {Btn_RegCard, Btn_UnRegCard, Btn_WriteBlack, Btn_BatchBlack, Btn_ReadBlack, Btn_CelBlack})
         b->setEnabled(encoder);
 }
 
@@ -220,7 +227,8 @@ void TFrmBlakCards::WriteSelected(quint8 Act, const QPushButton *command)
         Messages().Error(Lang("CardBlackNum5", "黑名单数量不得超过5！"));
         return;
     }
-    const QString count = Act == CardKindBlack ? Lang("BlackCardNum", ",数量：") : Lang("CelBlackCardNum", ",数量：");
+    const QString count
+        = Act == CardKindBlack ? Lang("BlackCardNum", ",数量：") : Lang("CelBlackCardNum", ",数量：");
     if (!MsgLang().AskToDo(MakeText(Act), count + QString::number(CardsList.size())))
         return;
     std::vector<qint64> numbers;
@@ -295,11 +303,13 @@ void TFrmBlakCards::WriteBatch(quint8 Act, const std::vector<qint64> &numbers, c
     QStringList written {MakeText(Act)};
     batch.Run(
         [&] {
-            const QString progress = Lang("BlackBatchProgress", "已写 %1 张卡，还剩 %2 个卡号，需要 %3 张卡。")
-                                         .arg(batch.CardsWritten())
-                                         .arg(batch.NumbersLeft())
-                                         .arg(batch.CardsNeeded());
-            QString text = Lang("LayNextBlackCard", "请放下一张已注册的卡片，然后点击确定") + QLatin1Char('\n') + progress;
+            const QString progress
+                = Lang("BlackBatchProgress", "已写 %1 张卡，还剩 %2 个卡号，需要 %3 张卡。")
+                      .arg(batch.CardsWritten())
+                      .arg(batch.NumbersLeft())
+                      .arg(batch.CardsNeeded());
+            QString text = Lang("LayNextBlackCard", "请放下一张已注册的卡片，然后点击确定")
+                + QLatin1Char('\n') + progress;
             if (!failure.isEmpty())
                 text = failure + QLatin1Char('\n') + text;
             return Messages().Ask(text);
@@ -351,9 +361,10 @@ void TFrmBlakCards::SetWhite()
     QStringList texts;
     for (const qint64 n : delivered)
         texts << QString::number(n);
-    if (Messages().Ask(Lang("NeedCelBlackCard", "这些卡号已写入黑名单卡，控制器要收到取消黑名单卡后才会重新接受这些卡：")
-                       + texts.join(QStringLiteral(", ")) + QLatin1Char('\n')
-                       + Lang("AskCelBlackCard", "现在制作取消黑名单卡吗？")))
+    if (Messages().Ask(
+            Lang("NeedCelBlackCard", "这些卡号已写入黑名单卡，控制器要收到取消黑名单卡后才会重新接受这些卡：")
+            + texts.join(QStringLiteral(", ")) + QLatin1Char('\n')
+            + Lang("AskCelBlackCard", "现在制作取消黑名单卡吗？")))
         WriteBatch(CardKindCancelBlack, delivered, Btn_CelBlack);
 }
 

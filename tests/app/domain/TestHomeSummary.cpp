@@ -3,11 +3,11 @@
 #include "DomainTestEnv.h"
 #include "UAccess.h"
 #include "UAllAccess.h"
-#include "UAllControl.h"
-#include "UEmployee.h"
 #include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
+#include "UAllControl.h"
 #include "UCardIssue.h"
+#include "UEmployee.h"
 #include "UHomeSummary.h"
 
 class THomeSummaryTest : public TDomainTest {

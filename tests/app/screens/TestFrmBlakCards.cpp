@@ -123,7 +123,8 @@ TEST_F(FrmBlakCards, BlacklistCardCarriesUpToFiveNumbersInListOrder)
     Select(Codes());
     Frm->Btn_WriteBlack->click();
     ASSERT_EQ(Msgs.Records.size(), 1);
-    EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("黑名单数量不得超过5！")}));
+    EXPECT_EQ(Msgs.Records[0],
+              (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("黑名单数量不得超过5！")}));
     EXPECT_EQ(BlackRecords(), 0);
 
     // No at the question writes nothing; yes writes kind 11 with 100, 70000, 0, 0, 0.
@@ -152,7 +153,8 @@ TEST_F(FrmBlakCards, BlacklistCardCarriesUpToFiveNumbersInListOrder)
     Select({"A3"});
     Msgs.QueueAnswer(true);
     Frm->Btn_WriteBlack->click();
-    EXPECT_EQ(Msgs.Records.last(), (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("卡号 必须是数字!")}));
+    EXPECT_EQ(Msgs.Records.last(),
+              (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("卡号 必须是数字!")}));
     EXPECT_EQ(BlackRecords(), 1);
     EXPECT_EQ(ReadCard().second[0], 100);
 }
@@ -173,7 +175,8 @@ TEST_F(FrmBlakCards, CancelCardsAndReadingCardsBack)
     Frm->Memo_Black->clear();
     Frm->Btn_ReadBlack->click();
     EXPECT_EQ(Results.last(), true);
-    EXPECT_EQ(Frm->Memo_Black->toPlainText(), QStringLiteral("读出黑名单\n制作取消黑名单卡\n300\n301\n0\n0\n0"));
+    EXPECT_EQ(Frm->Memo_Black->toPlainText(),
+              QStringLiteral("读出黑名单\n制作取消黑名单卡\n300\n301\n0\n0\n0"));
     EXPECT_EQ(StateOf(QStringLiteral("C1")), TBlackState::NotDelivered); // a cancel card tells nobody
 
     // A permission card is no blacklist card: failure, the text box as it was.
@@ -188,7 +191,8 @@ TEST_F(FrmBlakCards, CancelCardsAndReadingCardsBack)
 TEST_F(FrmBlakCards, BatchWritesFiveNumbersPerCardAndRecordsEachCard)
 {
     const QStringList codes = AddBlacks(12, 500);
-    AddBlack(QStringLiteral("X1"), QStringLiteral("900"), QDateTime(QDate(2001, 1, 1), QTime(0, 0))); // expired
+    AddBlack(QStringLiteral("X1"), QStringLiteral("900"),
+             QDateTime(QDate(2001, 1, 1), QTime(0, 0))); // expired
     RegisteredCard();
     Open();
     EXPECT_EQ(Cell(12, C::cState), QStringLiteral("已过期"));
@@ -295,16 +299,21 @@ TEST_F(FrmBlakCards, EveryCommandKeepsItsRight)
             {QStringLiteral("edit"), [this] { Frm->EditInfo(); }, QStringLiteral("EditBlackCard")},
             {QStringLiteral("delete"), [this] { Frm->DelInfo(); }, QStringLiteral("DelBlackCard")},
             {QStringLiteral("white"), [this] { Frm->SetWhite(); }, QStringLiteral("CelBlackCard")},
-            {QStringLiteral("write"), [this] { Frm->Btn_WriteBlack->click(); }, QStringLiteral("RegBlackCard")},
-            {QStringLiteral("batch"), [this] { Frm->Btn_BatchBlack->click(); }, QStringLiteral("RegBlackCard")},
-            {QStringLiteral("cancel"), [this] { Frm->Btn_CelBlack->click(); }, QStringLiteral("RegDelBlackCard")},
-            {QStringLiteral("read"), [this] { Frm->Btn_ReadBlack->click(); }, QStringLiteral("ReadBlackCard")},
+            {QStringLiteral("write"), [this] { Frm->Btn_WriteBlack->click(); },
+             QStringLiteral("RegBlackCard")},
+            {QStringLiteral("batch"), [this] { Frm->Btn_BatchBlack->click(); },
+             QStringLiteral("RegBlackCard")},
+            {QStringLiteral("cancel"), [this] { Frm->Btn_CelBlack->click(); },
+             QStringLiteral("RegDelBlackCard")},
+            {QStringLiteral("read"), [this] { Frm->Btn_ReadBlack->click(); },
+             QStringLiteral("ReadBlackCard")},
             {QStringLiteral("register"), [this] { Frm->Btn_RegCard->click(); }, QStringLiteral("RegCard")},
-            {QStringLiteral("unregister"), [this] { Frm->Btn_UnRegCard->click(); }, QStringLiteral("CelRegCard")},
+            {QStringLiteral("unregister"), [this] { Frm->Btn_UnRegCard->click(); },
+             QStringLiteral("CelRegCard")},
         },
         [&] {
             return dialogs == 0 && Results.isEmpty() && LogRows().isEmpty() && Codes() == QStringList {"R1"}
-                && BlackRecords() == 0 && Frm->Memo_Black->toPlainText().isEmpty()
+            && BlackRecords() == 0 && Frm->Memo_Black->toPlainText().isEmpty()
                 && Device->card()->state == CardState::Registered;
         });
 
