@@ -91,6 +91,20 @@ CREATE TABLE TCardWrite (
 );
 CREATE INDEX TCardWrite_EmployeeID ON TCardWrite (EmployeeID, WriteID);
 
+-- Every blacklist (Act 11) and cancel-blacklist (Act 12) card written: the five card numbers
+-- it carried (0: unused), when and by whom. Tells which lost cards the controllers know of.
+CREATE TABLE TBlackCardWrite (
+    WriteID   INTEGER PRIMARY KEY AUTOINCREMENT,
+    Act       INTEGER NOT NULL,
+    Card1     INTEGER NOT NULL DEFAULT 0,
+    Card2     INTEGER NOT NULL DEFAULT 0,
+    Card3     INTEGER NOT NULL DEFAULT 0,
+    Card4     INTEGER NOT NULL DEFAULT 0,
+    Card5     INTEGER NOT NULL DEFAULT 0,
+    WriteTime DATETIME,
+    UserCode  TEXT
+);
+
 CREATE TABLE TControl (
     ControlID INTEGER PRIMARY KEY AUTOINCREMENT,
     NetID     INTEGER DEFAULT 1,

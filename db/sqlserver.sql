@@ -100,6 +100,21 @@ CREATE TABLE TCardWrite (
 CREATE INDEX TCardWrite_EmployeeID ON TCardWrite (EmployeeID, WriteID);
 GO
 
+-- Every blacklist (Act 11) and cancel-blacklist (Act 12) card written: the five card numbers
+-- it carried (0: unused), when and by whom. Tells which lost cards the controllers know of.
+CREATE TABLE TBlackCardWrite (
+    WriteID   int IDENTITY(1,1) PRIMARY KEY,
+    Act       int NOT NULL,
+    Card1     bigint NOT NULL DEFAULT 0,
+    Card2     bigint NOT NULL DEFAULT 0,
+    Card3     bigint NOT NULL DEFAULT 0,
+    Card4     bigint NOT NULL DEFAULT 0,
+    Card5     bigint NOT NULL DEFAULT 0,
+    WriteTime datetime,
+    UserCode  nvarchar(255)
+);
+GO
+
 CREATE TABLE TControl (
     ControlID int IDENTITY(1,1) PRIMARY KEY,
     NetID     int DEFAULT 1,

@@ -2,27 +2,30 @@
 // few controllers and predefined permissions, the administrator logged in, and a simulated
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
-//   lumora-screens-demo writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards
+//   lumora-screens-demo
+//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black
 
 #include "UAcsPanel.h"
 #include "UAllAccess.h"
+#include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
+#include "UAllConfig.h"
 #include "UAllControl.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllUser.h"
-#include "UCardIssue.h"
 #include "UCOMTool.h"
+#include "UCardIssue.h"
 #include "UDataConn.h"
 #include "UEmployee.h"
 #include "UFloorGrid.h"
-#include "UAllConfig.h"
 #include "UFrmAccess.h"
+#include "UFrmBlakCards.h"
 #include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
-#include "UFrmEditAcsItem.h"
 #include "UFrmDataMG.h"
+#include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmpAcs.h"
 #include "UFrmLog.h"
@@ -155,6 +158,26 @@ void SamplePersons()
             carried[0] = carried[0] == QLatin1Char('1') ? QLatin1Char('0') : QLatin1Char('1');
         AllCardWrite().Record(id, TCardIssue::ExpectedCardNo(e), carried, true);
     }
+}
+
+// The first sixteen sample persons on the blacklist (two of their cards expired); ten of
+// their numbers already carried on two blacklist cards.
+void SampleBlacklist()
+{
+    SamplePersons();
+    QSqlQuery(DataSystem().Connection())
+        .exec(QStringLiteral("update TEmployee set isBlackCard = 1 where EmployeeID <= 16"));
+    AllEmployee().Refresh();
+    for (const int id : {13, 15}) {
+        REmpData expired = AllEmployee().GeREmpDataByID(id);
+        expired.Emp.AccessID = -1;
+        expired.Emp.AcsData.EndDate = QDateTime::currentDateTime().addMonths(-2);
+        AllEmployee().EditEmpCardAcs(expired, false);
+    }
+    const auto card
+        = [](int id) { return BlackCardValue(AllEmployee().GeREmpDataByID(id).Emp.CardNo).value_or(0); };
+    AllBlackWrite().Record(CardKindBlack, {card(1), card(2), card(3), card(4), card(5)});
+    AllBlackWrite().Record(CardKindBlack, {card(6), card(8), card(9), card(10), card(11)});
 }
 
 // A stand-in for the main window: the screen above a result line.
@@ -292,9 +315,13 @@ int main(int argc, char **argv)
     TFrmControl *control = nullptr;
     TFrmAccess *access = nullptr;
     TFrmCards *cards = nullptr;
+    TFrmBlakCards *black = nullptr;
     if (which == QLatin1String("cards")) {
         SamplePersons();
         screen = cards = new TFrmCards;
+    } else if (which == QLatin1String("black")) {
+        SampleBlacklist();
+        screen = black = new TFrmBlakCards;
     } else if (which.startsWith(QLatin1String("writer"))) {
         screen = writer = new TFrmWriter;
     } else if (which.startsWith(QLatin1String("control"))) {
@@ -319,6 +346,8 @@ int main(int argc, char **argv)
         access->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     if (cards)
         cards->fOnshowResult = [&host](bool ok) { host.Show(ok); };
+    if (black)
+        black->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     // LUMORA_DEMO_SIZE=1024x768 checks that nothing is cut off on a small screen.
     const QStringList size
         = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -80,6 +81,8 @@ public:
 
     // Adds the card-write record table (and its index) to a database made before it existed.
     TStatus EnsureCardWriteTable();
+    // Adds the blacklist-card record table to a database made before it existed.
+    TStatus EnsureBlackCardWriteTable();
 
     // Opens a private connection with any configuration and closes it again (the
     // connection-settings dialog's test). The error text never holds the password.
@@ -148,6 +151,8 @@ public:
                             const QString &funName, bool logError = true);
 
 private:
+    // Runs statements (which create table) unless the table is there.
+    TStatus EnsureTable(const QString &table, const QStringList &statements);
     // Where the session connects: fixed at its first successful connect.
     struct RSessionLink {
         RDBConfig Config;

@@ -341,6 +341,45 @@ RCardWrite TMDCard::GetCardWriteObj(const TDataSet &ds)
     return w;
 }
 
+TRSI TMDCard::AddBlackCardWrite(RBlackCardWrite &AData)
+{
+    const auto key = FSystem.InsertReturningKey(QStringLiteral("TBlackCardWrite"), QStringLiteral("WriteID"),
+                                                {{Id("Act"), AData.Act},
+                                                 {Id("Card1"), AData.Cards[0]},
+                                                 {Id("Card2"), AData.Cards[1]},
+                                                 {Id("Card3"), AData.Cards[2]},
+                                                 {Id("Card4"), AData.Cards[3]},
+                                                 {Id("Card5"), AData.Cards[4]},
+                                                 {Id("WriteTime"), AData.WriteTime},
+                                                 {Id("UserCode"), AData.UserCode}});
+    if (!key) {
+        Log(key.error(), QStringLiteral("AddBlackCardWrite"));
+        return RSI_M_Other;
+    }
+    AData.WriteID = key.value();
+    return RSI_M_OK;
+}
+
+TDataSetPtr TMDCard::GetBlackCardWrites()
+{
+    return FSystem.OpenDataSet(
+        QStringLiteral("select WriteID, Act, Card1, Card2, Card3, Card4, Card5, WriteTime, "
+                       "UserCode from TBlackCardWrite order by WriteID"),
+        {}, ClassName, QStringLiteral("GetBlackCardWrites"));
+}
+
+RBlackCardWrite TMDCard::GetBlackCardWriteObj(const TDataSet &ds)
+{
+    RBlackCardWrite w;
+    w.WriteID = ds.Int(0);
+    w.Act = ds.Int(1);
+    for (int i = 0; i < 5; ++i)
+        w.Cards[std::size_t(i)] = ds.Value(2 + i).toLongLong();
+    w.WriteTime = ds.DateTime(7);
+    w.UserCode = ds.String(8);
+    return w;
+}
+
 bool TMDCard::CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName)
 {
     auto q = FSystem.Run(QStringLiteral("select EmployeeID from TEmployee where deleted = :Deleted and ")

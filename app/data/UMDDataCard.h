@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
+
 // One permission written to a card (TCardWrite). CardNo is the number written, in decimal.
 struct RCardWrite {
     int WriteID = 0;
@@ -21,6 +23,16 @@ struct RCardWrite {
     QDateTime WriteTime;
     QString UserCode;
     bool Complete = true; // false: the write failed half-way and the card must be written again
+};
+
+// One blacklist or cancel-blacklist card written (TBlackCardWrite): the card kind (11 or 12)
+// and the five numbers it carried, 0 for an unused entry.
+struct RBlackCardWrite {
+    int WriteID = 0;
+    int Act = 0;
+    std::array<qint64, 5> Cards {};
+    QDateTime WriteTime;
+    QString UserCode;
 };
 
 class TMDCard {
@@ -56,6 +68,12 @@ public:
     // Every write of one person, the newest first.
     TDataSetPtr GetCardWriteHistory(int EmployeeID);
     static RCardWrite GetCardWriteObj(const TDataSet &DataSet);
+
+    // --- blacklist cards written (TBlackCardWrite) ---------------------------------------
+    TRSI AddBlackCardWrite(RBlackCardWrite &AData); // fills WriteID
+    // Every blacklist card written, the oldest first.
+    TDataSetPtr GetBlackCardWrites();
+    static RBlackCardWrite GetBlackCardWriteObj(const TDataSet &DataSet);
 
     // The column list of GetEmpDataSet(false).
     static const QString &ListColumns();

@@ -1,6 +1,7 @@
 #include "UHomeSummary.h"
 
 #include "UAllAccess.h"
+#include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
 #include "UAllControl.h"
 #include "UAllLanguage.h"
@@ -72,6 +73,8 @@ RHomeSummary HomeSummary(const QDateTime &now)
         if (needsWrite && !card.isEmpty() && card != u"0")
             ++s.CardsToWrite;
     }
+
+    s.BlackCardsToWrite = int(AllBlackWrite().ToDeliver().size());
 
     for (const RAcsItem &item : AllAccess().Items())
         if (OpensSomething(item.AcsData))

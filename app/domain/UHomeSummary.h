@@ -16,8 +16,8 @@ struct RHomeSummary {
     int BlackCards = 0; // persons on the blacklist
     // Issued cards not on the blacklist never written or behind the database.
     int CardsToWrite = 0;
-    // Counts of features this build does not track yet are -1 (the screen leaves them out).
-    int BlackCardsToWrite = -1;
+    // Blacklisted cards that still open doors: carried on no blacklist card yet, not expired.
+    int BlackCardsToWrite = 0;
 
     // The first steps of a new site.
     bool MasterCardMade = false; // a successful "注册母卡" is in the log

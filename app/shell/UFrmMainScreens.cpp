@@ -4,6 +4,7 @@
 #include "UBBFrm.h"
 #include "UFrmAccess.h"
 #include "UFrmBttnConfig.h"
+#include "UFrmBlakCards.h"
 #include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
@@ -56,6 +57,7 @@ TBBFrm *CreateScreen(TMainScreen which)
     case msCards:
         return new TFrmCards;
     case msBlack:
+        return new TFrmBlakCards;
     case msCount:
         break;
     }
@@ -94,8 +96,8 @@ bool MainScreenBuilt(TMainScreen which)
     case msLog:
     case msUser:
     case msCards:
-        return true;
     case msBlack:
+        return true;
     case msCount:
         break;
     }

@@ -124,14 +124,16 @@ void Run(const char *engine)
     const std::vector<int> all = AllEmployee().ShowInVTVX(QString(), false);
     const double queryMs = BenchMs(part);
     part.restart();
-    std::vector<TCardState> states = AllCardWrite().States(all);
+    const std::vector<RCardRow> rows = frm->Model().MakeRows(all);
     const double statesMs = BenchMs(part);
     part.restart();
-    frm->Model().Fill(all, states);
+    frm->Model().Fill(rows);
     const double rowsMs = BenchMs(part);
     std::printf("%-10s   of which the query %.0f ms, the card states %.0f ms, the rows %.0f ms\n", engine, queryMs,
                 statesMs, rowsMs);
-    const auto count = [&states](TCardState s) { return std::count(states.begin(), states.end(), s); };
+    const auto count = [&rows](TCardState s) {
+        return std::count_if(rows.begin(), rows.end(), [s](const RCardRow &r) { return r.State == s; });
+    };
     std::printf("%-10s fill the card list, %d persons with states (%td 未写卡, %td 待写卡, %td 正常): %.0f ms "
                 "(median of 5)\n",
                 engine, Persons, count(TCardState::NotWritten), count(TCardState::ToWrite),

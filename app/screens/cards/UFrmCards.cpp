@@ -117,18 +117,30 @@ void TCardsListModel::ReadPermissions()
     FDisabledText = WinColorToQColor(text.DisableEmpColor);
 }
 
-void TCardsListModel::Fill(const std::vector<int> &ids, const std::vector<TCardState> &states)
+std::vector<RCardRow> TCardsListModel::MakeRows(const std::vector<int> &ids) const
+{
+    const std::vector<TCardState> states = AllCardWrite().States(ids);
+    std::vector<RCardRow> rows;
+    rows.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        rows.push_back({ids[i], states[i]});
+    return rows;
+}
+
+void TCardsListModel::Fill(const std::vector<RCardRow> &rows)
 {
     ReadPermissions();
     BeginUpdate();
     Clear();
     // Identities of a list are the registry's slots: dense, but a few may be far out.
-    const int highest = ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
-    const std::size_t dense = std::min<std::size_t>(std::size_t(std::max(highest, 0)) + 1,
-                                                    4 * ids.size() + 65536);
+    int highest = 0;
+    for (const RCardRow &row : rows)
+        highest = std::max(highest, row.EmployeeID);
+    const std::size_t dense = std::min<std::size_t>(std::size_t(highest) + 1,
+                                                    4 * rows.size() + 65536);
     FNodeByID.assign(dense, NoNode);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        Append({ids[i], states[i]});
+    for (const RCardRow &row : rows)
+        Append(row);
     EndUpdate();
 }
 
@@ -170,9 +182,7 @@ void TCardsListModel::RefreshRow(int node)
 {
     if (!IsNode(node))
         return;
-    RCardRow row = Record(node);
-    row.State = AllCardWrite().State(row.EmployeeID);
-    SetRecord(node, row);
+    SetRecord(node, MakeRows({Record(node).EmployeeID}).front());
 }
 
 TCardsListModel::RShown TCardsListModel::Own(int slot) const
@@ -301,14 +311,15 @@ QVariant TCardsListModel::CellData(int node, int /*column*/, int role) const
     return c.isValid() ? QVariant(c) : QVariant();
 }
 
-// --- the screen -----------------------------------------------------------------------------
+// --- what the two lists share ---------------------------------------------------------------
 
-TFrmCards::TFrmCards(QWidget *parent)
+TBFrmCardList::TBFrmCardList(TCardsListModel *model, bool showBlack, QWidget *parent)
     : TBFrmManager(parent)
-    , FModel(this)
+    , FModel(model)
+    , FShowBlack(showBlack)
 {
-    setWindowTitle(QStringLiteral("卡片管理"));
-    SetListModel(&FModel);
+    FModel->setParent(this);
+    SetListModel(FModel);
 
     const RSearchBox search = AddSearchBox(QStringLiteral("EditSearch"), [this] { TimerQuryTimer(); });
     Label_Search = search.Label;
@@ -317,7 +328,184 @@ TFrmCards::TFrmCards(QWidget *parent)
     Btn_ReadCard = new QPushButton(QStringLiteral("读卡"), PanelTop);
     Btn_ReadCard->setObjectName(QStringLiteral("Btn_ReadCard"));
     search.Row->insertWidget(2, Btn_ReadCard);
-    connect(Btn_ReadCard, &QPushButton::clicked, this, &TFrmCards::ReadCardClick);
+    connect(Btn_ReadCard, &QPushButton::clicked, this, &TBFrmCardList::ReadCardClick);
+
+    RangeGroup = new QActionGroup(this);
+    RangeGroup->setExclusive(true);
+
+    PersonDialog = [this](REmpData &person) {
+        TFrmEditEmployee dlg(this);
+        dlg.Employee = person;
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        person = dlg.Employee;
+        return true;
+    };
+}
+
+QAction *TBFrmCardList::AddRange(const char *name, const QString &text, int tag)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setCheckable(true);
+    a->setData(tag);
+    a->setChecked(tag == Range);
+    RangeGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [this, tag] { SetRange(tag); });
+    return a;
+}
+
+void TBFrmCardList::loadStype()
+{
+    TBFrmManager::loadStype();
+    AllStype().ApplyEdits(PanelTop, false);
+}
+
+void TBFrmCardList::showEvent(QShowEvent *event)
+{
+    TBFrmManager::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TBFrmCardList::changeEvent(QEvent *event)
+{
+    TBFrmManager::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TBFrmCardList::FormShow()
+{
+    SetButton();
+    RefreshQury();
+}
+
+void TBFrmCardList::FormActivate()
+{
+    // People moved across the blacklist on the other list come or go.
+    if (!AllEmployee().BlackChange())
+        return;
+    AllEmployee().SetBlackChange(false);
+    RefreshQury();
+}
+
+void TBFrmCardList::RefreshQury()
+{
+    std::vector<RCardRow> rows = FModel->MakeRows(AllEmployee().ShowInVTVX(QuryStr, FShowBlack));
+    if (Range > 0)
+        std::erase_if(rows, [this](const RCardRow &row) { return FModel->RangeOf(row) != Range; });
+    FModel->Fill(rows);
+    if (MVTV->SortColumn() >= 0)
+        MVTV->SortTree(MVTV->SortColumn(), MVTV->SortDirection());
+    if (FModel->TopLevelCount() > 0) {
+        const int first = FModel->Child(TListTreeModel::NoNode, 0);
+        MVTV->SetFocusedNode(first);
+        MVTV->SelectNode(first);
+    }
+    ShowCounts();
+}
+
+void TBFrmCardList::TimerQuryTimer()
+{
+    TimerQury->stop();
+    const QString text = EditSearch->text().trimmed();
+    if (text != QuryStr) {
+        QuryStr = text;
+        RefreshQury();
+    }
+}
+
+void TBFrmCardList::SetRange(int range)
+{
+    Range = range;
+    for (QAction *item : RangeGroup->actions())
+        if (item->data().toInt() == range)
+            item->setChecked(true);
+    RefreshQury();
+}
+
+void TBFrmCardList::ShowEncoderResult(bool ok, const QPushButton *command)
+{
+    showResult(ok, command ? command->text() : QString());
+}
+
+void TBFrmCardList::ReadCardClick()
+{
+    int card = 0;
+    const bool ok = ICWrite().USBReadCardno(card);
+    ShowEncoderResult(ok, Btn_ReadCard);
+    if (!ok)
+        return;
+    {
+        const QSignalBlocker quiet(EditSearch);
+        EditSearch->setText(QString::number(quint32(card)));
+    }
+    TimerQury->stop();
+    QuryStr = EditSearch->text().trimmed();
+    RefreshQury();
+}
+
+void TBFrmCardList::TakeSelected()
+{
+    CardsList.clear();
+    for (int node : MVTV->SelectedNodes())
+        CardsList.push_back(AllEmployee().GeREmpDataByID(FModel->Record(node).EmployeeID));
+}
+
+void TBFrmCardList::EditFocused(const QString &right)
+{
+    if (!FormHasPowr(right) || !PersonDialog)
+        return;
+    const int node = MVTV->FocusedNode();
+    if (!FModel->IsNode(node))
+        return;
+    REmpData person = AllEmployee().GeREmpDataByID(FModel->Record(node).EmployeeID);
+    if (!PersonDialog(person))
+        return;
+    FModel->RefreshRow(node);
+}
+
+void TBFrmCardList::DeleteSelected(const QString &right, const QString &objectText)
+{
+    if (!FormHasPowr(right))
+        return;
+    TakeSelected();
+    if (CardsList.empty())
+        return;
+    if (!MsgLang().AskToDelete(objectText, Lang("EmployeeDelNum", ",数量：") + QString::number(CardsList.size()))) {
+        CardsList.clear();
+        return;
+    }
+    const bool progress = int(CardsList.size()) > DeleteProgressAbove;
+    if (progress)
+        FrmProcess().BeginProcess(Lang("Delete", "删除"), int(CardsList.size()));
+    int failures = 0;
+    for (const REmpData &person : CardsList) {
+        if (progress) {
+            FrmProcess().Process(person.Emp.EmployeeName);
+            if (FrmProcess().bebreak)
+                break;
+        }
+        if (AllEmployee().DeleteEmp(person)) {
+            FModel->RemoveNode(FModel->NodeOfID(person.Emp.EmployeeID));
+            failures = 0;
+        } else if (++failures > MaxFailuresInARow) {
+            break;
+        }
+    }
+    if (progress)
+        FrmProcess().EndProcess();
+    CardsList.clear();
+    ShowCounts();
+}
+
+// --- the card list --------------------------------------------------------------------------
+
+TFrmCards::TFrmCards(QWidget *parent)
+    : TBFrmCardList(new TCardsListModel, false, parent)
+{
+    setWindowTitle(QStringLiteral("卡片管理"));
 
     // The encoder's commands below the list.
     auto *bottom = new QWidget(PanelBottom);
@@ -344,21 +532,10 @@ TFrmCards::TFrmCards(QWidget *parent)
     MenuItem_Black = new QAction(QStringLiteral("转黑名单"), this);
     MenuItem_Black->setObjectName(QStringLiteral("MenuItem_Black"));
     connect(MenuItem_Black, &QAction::triggered, this, &TFrmCards::SetBlack);
-    RangeGroup = new QActionGroup(this);
-    RangeGroup->setExclusive(true);
-    const auto radio = [this](const char *name, const QString &text, int tag) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        RangeGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, tag] { SetRange(tag); });
-        return a;
-    };
-    NShowAll = radio("NShowAll", QStringLiteral("全部"), 0);
-    NNotWritten = radio("NNotWritten", QStringLiteral("未写卡"), 1 + int(TCardState::NotWritten));
-    NToWrite = radio("NToWrite", QStringLiteral("待写卡"), 1 + int(TCardState::ToWrite));
-    NExpired = radio("NExpired", QStringLiteral("已过期"), 1 + int(TCardState::Expired));
-    NShowAll->setChecked(true);
+    NShowAll = AddRange("NShowAll", QStringLiteral("全部"), 0);
+    NNotWritten = AddRange("NNotWritten", QStringLiteral("未写卡"), 1 + int(TCardState::NotWritten));
+    NToWrite = AddRange("NToWrite", QStringLiteral("待写卡"), 1 + int(TCardState::ToWrite));
+    NExpired = AddRange("NExpired", QStringLiteral("已过期"), 1 + int(TCardState::Expired));
     QAction *first = PopupMenu->actions().value(0);
     PopupMenu->insertActions(first, {MenuItem_Issue, MenuItem_Black});
     PopupMenu->insertSeparator(first);
@@ -374,21 +551,7 @@ TFrmCards::TFrmCards(QWidget *parent)
         person = dlg.Employee;
         return true;
     };
-    PersonDialog = [this](REmpData &person) {
-        TFrmEditEmployee dlg(this);
-        dlg.Employee = person;
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        person = dlg.Employee;
-        return true;
-    };
     SetButton();
-}
-
-void TFrmCards::loadStype()
-{
-    TBFrmManager::loadStype();
-    AllStype().ApplyEdits(PanelTop, false);
 }
 
 void TFrmCards::SetButton()
@@ -398,62 +561,6 @@ void TFrmCards::SetButton()
         b->setEnabled(encoder);
 }
 
-void TFrmCards::showEvent(QShowEvent *event)
-{
-    TBFrmManager::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFrmCards::changeEvent(QEvent *event)
-{
-    TBFrmManager::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
-}
-
-void TFrmCards::FormShow()
-{
-    SetButton();
-    RefreshQury();
-}
-
-void TFrmCards::FormActivate()
-{
-    // People restored from the blacklist come back, those moved there leave.
-    if (!AllEmployee().BlackChange())
-        return;
-    AllEmployee().SetBlackChange(false);
-    RefreshQury();
-}
-
-void TFrmCards::RefreshQury()
-{
-    std::vector<int> ids = AllEmployee().ShowInVTVX(QuryStr, false);
-    std::vector<TCardState> states = AllCardWrite().States(ids);
-    if (Range > 0) {
-        const auto wanted = TCardState(Range - 1);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            if (states[i] == wanted) {
-                ids[kept] = ids[i];
-                states[kept] = states[i];
-                ++kept;
-            }
-        ids.resize(kept);
-        states.resize(kept);
-    }
-    FModel.Fill(ids, states);
-    if (MVTV->SortColumn() >= 0)
-        MVTV->SortTree(MVTV->SortColumn(), MVTV->SortDirection());
-    if (FModel.TopLevelCount() > 0) {
-        const int first = FModel.Child(TListTreeModel::NoNode, 0);
-        MVTV->SetFocusedNode(first);
-        MVTV->SelectNode(first);
-    }
-    ShowCounts();
-}
-
 void TFrmCards::RefreshInfo()
 {
     AllEmployee().Refresh();
@@ -461,59 +568,11 @@ void TFrmCards::RefreshInfo()
     RefreshQury();
 }
 
-void TFrmCards::TimerQuryTimer()
-{
-    TimerQury->stop();
-    const QString text = EditSearch->text().trimmed();
-    if (text != QuryStr) {
-        QuryStr = text;
-        RefreshQury();
-    }
-}
-
-void TFrmCards::SetRange(int range)
-{
-    Range = range;
-    const QList<QAction *> items {NShowAll, NNotWritten, NToWrite, NExpired};
-    for (int i = 0; i < items.size(); ++i)
-        if ((i == 0 && range == 0) || (i > 0 && range == 1 + int(TCardState(i - 1))))
-            items[i]->setChecked(true);
-    RefreshQury();
-}
-
-void TFrmCards::ShowEncoderResult(bool ok, const QPushButton *command)
-{
-    showResult(ok, command ? command->text() : QString());
-}
-
-void TFrmCards::ReadCardClick()
-{
-    int card = 0;
-    const bool ok = ICWrite().USBReadCardno(card);
-    ShowEncoderResult(ok, Btn_ReadCard);
-    if (!ok)
-        return;
-    {
-        const QSignalBlocker quiet(EditSearch);
-        EditSearch->setText(QString::number(quint32(card)));
-    }
-    TimerQury->stop();
-    QuryStr = EditSearch->text().trimmed();
-    RefreshQury();
-}
-
-void TFrmCards::TakeSelected()
-{
-    CardsList.clear();
-    for (int node : MVTV->SelectedNodes())
-        CardsList.push_back(AllEmployee().GeREmpDataByID(FModel.Record(node).EmployeeID));
-}
-
 void TFrmCards::ShowPerson(const REmpData &person)
 {
-    const int node = FModel.NodeOfID(person.Emp.EmployeeID);
+    const int node = Model().NodeOfID(person.Emp.EmployeeID);
     if (node != TListTreeModel::NoNode)
-        FModel.RefreshRow(node);
+        Model().RefreshRow(node);
 }
 
 void TFrmCards::AddInfo()
@@ -524,24 +583,22 @@ void TFrmCards::AddInfo()
     if (!PersonDialog(person) || person.Emp.EmployeeID == 0)
         return;
     // The new person's row goes before the focused one.
+    TCardsListModel &model = Model();
     const int focused = MVTV->FocusedNode();
-    const int before = FModel.IsNode(focused) ? FModel.IndexOf(focused).row() : FModel.TopLevelCount();
+    const int before = model.IsNode(focused) ? model.IndexOf(focused).row() : model.TopLevelCount();
     std::vector<int> ids;
-    std::vector<TCardState> states;
-    for (int row = 0; row < FModel.TopLevelCount(); ++row) {
+    for (int row = 0; row < model.TopLevelCount(); ++row) {
         if (row == before)
             ids.push_back(person.Emp.EmployeeID);
-        const RCardRow &r = FModel.Record(FModel.Child(TListTreeModel::NoNode, row));
-        ids.push_back(r.EmployeeID);
+        ids.push_back(model.Record(model.Child(TListTreeModel::NoNode, row)).EmployeeID);
     }
-    if (before >= FModel.TopLevelCount())
+    if (before >= model.TopLevelCount())
         ids.push_back(person.Emp.EmployeeID);
     // A new person enters the registry's list at its next load.
     if (AllEmployee().IndexOfID(person.Emp.EmployeeID) < 0)
         AllEmployee().Refresh();
-    states = AllCardWrite().States(ids);
-    FModel.Fill(ids, states);
-    const int node = FModel.NodeOfID(person.Emp.EmployeeID);
+    model.Fill(model.MakeRows(ids));
+    const int node = model.NodeOfID(person.Emp.EmployeeID);
     MVTV->ClearSelected();
     MVTV->SetFocusedNode(node);
     MVTV->SelectNode(node);
@@ -550,50 +607,12 @@ void TFrmCards::AddInfo()
 
 void TFrmCards::EditInfo()
 {
-    if (!FormHasPowr(QStringLiteral("EditEmployee")) || !PersonDialog) // the personnel editor's right
-        return;
-    const int node = MVTV->FocusedNode();
-    if (!FModel.IsNode(node))
-        return;
-    REmpData person = AllEmployee().GeREmpDataByID(FModel.Record(node).EmployeeID);
-    if (!PersonDialog(person))
-        return;
-    FModel.RefreshRow(node);
+    EditFocused(QStringLiteral("EditEmployee")); // the personnel editor's right
 }
 
 void TFrmCards::DelInfo()
 {
-    if (!FormHasPowr(QStringLiteral("DelEmployee")))
-        return;
-    TakeSelected();
-    if (CardsList.empty())
-        return;
-    if (!MsgLang().AskToDelete(Lang("Employee", "人员"),
-                               Lang("EmployeeDelNum", ",数量：") + QString::number(CardsList.size()))) {
-        CardsList.clear();
-        return;
-    }
-    const bool progress = int(CardsList.size()) > DeleteProgressAbove;
-    if (progress)
-        FrmProcess().BeginProcess(Lang("Delete", "删除"), int(CardsList.size()));
-    int failures = 0;
-    for (const REmpData &person : CardsList) {
-        if (progress) {
-            FrmProcess().Process(person.Emp.EmployeeName);
-            if (FrmProcess().bebreak)
-                break;
-        }
-        if (AllEmployee().DeleteEmp(person)) {
-            FModel.RemoveNode(FModel.NodeOfID(person.Emp.EmployeeID));
-            failures = 0;
-        } else if (++failures > MaxFailuresInARow) {
-            break;
-        }
-    }
-    if (progress)
-        FrmProcess().EndProcess();
-    CardsList.clear();
-    ShowCounts();
+    DeleteSelected(QStringLiteral("DelEmployee"), Lang("Employee", "人员"));
 }
 
 void TFrmCards::IssueCard()
@@ -645,7 +664,7 @@ void TFrmCards::SetBlack()
     }
     for (REmpData &person : CardsList)
         if (AllEmployee().SetBlack(person, true))
-            FModel.RemoveNode(FModel.NodeOfID(person.Emp.EmployeeID));
+            Model().RemoveNode(Model().NodeOfID(person.Emp.EmployeeID));
     CardsList.clear();
     ShowCounts();
 }
@@ -655,16 +674,16 @@ void TFrmCards::WriteAcsClick()
     if (!FormHasPowr(QStringLiteral("WriteAuthCard")))
         return;
     const int node = MVTV->FocusedNode();
-    if (!FModel.IsNode(node))
+    if (!Model().IsNode(node))
         return;
-    const REmpData person = AllEmployee().GeREmpDataByID(FModel.Record(node).EmployeeID);
+    const REmpData person = AllEmployee().GeREmpDataByID(Model().Record(node).EmployeeID);
     const TWriteAcsResult result = TCardIssue::WritePermission(person.Emp);
     switch (result) {
     case TWriteAcsResult::Written:
     case TWriteAcsResult::WriteFailed:
     case TWriteAcsResult::ReadFailed:
         ShowEncoderResult(result == TWriteAcsResult::Written, Btn_WriteAcs);
-        FModel.RefreshRow(node);
+        Model().RefreshRow(node);
         break;
     case TWriteAcsResult::NoPerson:
     case TWriteAcsResult::NoPermission:

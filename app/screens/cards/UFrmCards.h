@@ -7,6 +7,7 @@
 // Rows hold only the identity and the card state; every cell is read from the personnel
 // registry when it is painted, so the list costs a few bytes per person.
 
+#include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
 #include "UBFrmManager.h"
 #include "UEmpRecord.h"
@@ -27,7 +28,8 @@ class QTimer;
 
 struct RCardRow {
     int EmployeeID = 0;
-    TCardState State = TCardState::Normal;
+    TCardState State = TCardState::Normal; // on the blacklist: the card state of its colours
+    TBlackState Black = TBlackState::NoCard; // on the blacklist only
 };
 
 class TCardsListModel : public TRecordTreeModel<RCardRow> {
@@ -57,8 +59,12 @@ public:
 
     // Reads the predefined permissions and the state colours (before filling or repainting).
     void ReadPermissions();
+    // The rows of the persons with these identities, their states computed, in that order.
+    virtual std::vector<RCardRow> MakeRows(const std::vector<int> &ids) const;
+    // The range item (1 + its state) a row belongs to.
+    virtual int RangeOf(const RCardRow &row) const { return 1 + int(row.State); }
     // One row per person, in the given order.
-    void Fill(const std::vector<int> &ids, const std::vector<TCardState> &states);
+    void Fill(const std::vector<RCardRow> &rows);
     // The node showing the person; NoNode when none.
     int NodeOfID(int EmployeeID) const;
     // Recomputes the row's card state and repaints it.
@@ -97,45 +103,32 @@ private:
     QColor FDisabledText;
 };
 
-class TFrmCards : public TBFrmManager {
+// What the card list and the blacklist share: the holders of one side of the blacklist in
+// the same columns, the search box with "读卡", the range items of the context menu, the
+// personnel editor and deletion.
+class TBFrmCardList : public TBFrmManager {
     Q_OBJECT
 
 public:
-    explicit TFrmCards(QWidget *parent = nullptr);
+    // model: the screen's rows (the screen takes it over); showBlack: which side of the
+    // blacklist it lists.
+    TBFrmCardList(TCardsListModel *model, bool showBlack, QWidget *parent = nullptr);
 
     QLabel *Label_Search;
     QLineEdit *EditSearch;
     QTimer *TimerQury;
     QPushButton *Btn_ReadCard; // "读卡"
-    QPushButton *Btn_RegCard; // "空白卡片注册"
-    QPushButton *Btn_UnRegCard; // "卡片注销"
-    QPushButton *Btn_WriteAcs; // "写入权限"
-    QAction *MenuItem_Issue; // "发卡授权"
-    QAction *MenuItem_Black; // "转黑名单"
     QActionGroup *RangeGroup;
-    QAction *NShowAll; // every holder
-    QAction *NNotWritten; // "未写卡"
-    QAction *NToWrite; // "待写卡"
-    QAction *NExpired; // "已过期"
 
     std::vector<REmpData> CardsList; // the selected people of a multi-person action
-    int Range = 0; // 0 all, else 1 + the TCardState shown
+    int Range = 0; // 0 all, else the model's RangeOf of the rows shown
 
-    // The dialogs this screen opens; tests put their own in. The issue dialog gets the
-    // number of people and the first of them, and on OK gives back that person with the
-    // chosen permission (stored already when the dialog was for one person).
-    std::function<bool(int EmpCount, REmpData &Employee)> IssueDialog;
     // The personnel editor: the person (identity 0 for a new one); on OK the person stored.
     std::function<bool(REmpData &Employee)> PersonDialog;
 
-    TCardsListModel &Model() { return FModel; }
+    TCardsListModel &Model() { return *FModel; }
 
     void loadStype() override;
-    void SetButton() override;
-    void AddInfo() override;
-    void EditInfo() override;
-    void DelInfo() override;
-    void RefreshInfo() override;
     void RefreshQury() override;
 
     void FormShow();
@@ -143,22 +136,60 @@ public:
     void TimerQuryTimer();
     void SetRange(int range);
     void ReadCardClick(); // "读卡"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    // A checkable range item of the context menu showing the rows of RangeOf tag (0: all).
+    QAction *AddRange(const char *name, const QString &text, int tag);
+    // CardsList := the selected rows' people (display order).
+    void TakeSelected();
+    // The personnel editor for the focused row, with the right key.
+    void EditFocused(const QString &right);
+    // Deletes the selected people after the delete question about objectText.
+    void DeleteSelected(const QString &right, const QString &objectText);
+    void ShowEncoderResult(bool ok, const QPushButton *command);
+
+private:
+    TCardsListModel *FModel;
+    bool FShowBlack;
+};
+
+class TFrmCards : public TBFrmCardList {
+    Q_OBJECT
+
+public:
+    explicit TFrmCards(QWidget *parent = nullptr);
+
+    QPushButton *Btn_RegCard; // "空白卡片注册"
+    QPushButton *Btn_UnRegCard; // "卡片注销"
+    QPushButton *Btn_WriteAcs; // "写入权限"
+    QAction *MenuItem_Issue; // "发卡授权"
+    QAction *MenuItem_Black; // "转黑名单"
+    QAction *NShowAll; // every holder
+    QAction *NNotWritten; // "未写卡"
+    QAction *NToWrite; // "待写卡"
+    QAction *NExpired; // "已过期"
+
+    // The issue dialog this screen opens; tests put their own in. It gets the number of
+    // people and the first of them, and on OK gives back that person with the chosen
+    // permission (stored already when the dialog was for one person).
+    std::function<bool(int EmpCount, REmpData &Employee)> IssueDialog;
+
+    void SetButton() override;
+    void AddInfo() override;
+    void EditInfo() override;
+    void DelInfo() override;
+    void RefreshInfo() override;
+
     void IssueCard(); // "发卡授权"
     void SetBlack(); // "转黑名单"
     void WriteAcsClick(); // "写入权限"
     void RegCardClick(); // "空白卡片注册"
     void UnRegCardClick(); // "卡片注销"
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
-    // CardsList := the selected rows' people (display order).
-    void TakeSelected();
     // Stores the person in its row and recomputes the row's state.
     void ShowPerson(const REmpData &person);
-    void ShowEncoderResult(bool ok, const QPushButton *command);
-
-    TCardsListModel FModel;
 };

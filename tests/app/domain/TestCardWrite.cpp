@@ -2,6 +2,7 @@
 
 #include "DomainTestEnv.h"
 #include "UAllAccess.h"
+#include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
 #include "UCardIssue.h"
 #include "UEmployee.h"
@@ -158,6 +159,25 @@ TEST_P(TCardWriteTest, TheTableIsAddedToADatabaseMadeBeforeIt)
     EXPECT_EQ(AllCardWrite().State(a.EmployeeID), S::Normal);
     EXPECT_TRUE(DataSystem().EnsureCardWriteTable().ok()); // a second time changes nothing
     EXPECT_EQ(AllCardWrite().History(a.EmployeeID).size(), 1u);
+}
+
+TEST_P(TCardWriteTest, BlacklistCardsAreRecordedAlsoInADatabaseMadeBeforeTheirTable)
+{
+    ASSERT_TRUE(QSqlQuery(DataSystem().Connection()).exec(QStringLiteral("drop table TBlackCardWrite")));
+    ASSERT_TRUE(DataSystem().TestDBLink());
+    // The last card carrying a number decides: blacklist, then cancel, then blacklist again.
+    ASSERT_TRUE(AllBlackWrite().Record(CardKindBlack, {100, 70000, 0, 0, 0}));
+    Clock = Clock.addSecs(60);
+    ASSERT_TRUE(AllBlackWrite().Record(CardKindCancelBlack, {70000, 0, 0, 0, 0}));
+    Clock = Clock.addSecs(60);
+    ASSERT_TRUE(AllBlackWrite().Record(CardKindBlack, {4294967295, 0, 0, 0, 0}));
+    FreeAllBlackWrite();
+    EXPECT_EQ(AllBlackWrite().DeliveredAt(100), At(2026, 5, 3, 10, 0, 0));
+    EXPECT_FALSE(AllBlackWrite().DeliveredAt(70000).isValid());
+    EXPECT_TRUE(AllBlackWrite().DeliveredAt(4294967295).isValid()); // the encoder's whole 32 bits
+    EXPECT_FALSE(AllBlackWrite().DeliveredAt(0).isValid());
+    EXPECT_TRUE(DataSystem().EnsureBlackCardWriteTable().ok());
+    FreeAllBlackWrite();
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 #include "DomainTestEnv.h"
 #include "UAccess.h"
 #include "UAllAccess.h"
-#include "UAllControl.h"
-#include "UEmployee.h"
+#include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
+#include "UAllControl.h"
 #include "UCardIssue.h"
+#include "UEmployee.h"
 #include "UHomeSummary.h"
 
 class THomeSummaryTest : public TDomainTest {
@@ -24,6 +25,7 @@ protected:
     static void FreeRegistries()
     {
         FreeAllCardWrite();
+        FreeAllBlackWrite();
         FreeAllEmployee();
         FreeAllAccess();
         FreeAllControl();
@@ -73,6 +75,16 @@ TEST_P(THomeSummaryTest, CountsPersonsCardsAndPermissionsEndingWithinThirtyDays)
     const REmployee written = AllEmployee().GeREmpDataByID(2).Emp;
     ASSERT_TRUE(AllCardWrite().Record(2, 1002, TCardIssue::EffectiveAcsString(written), true));
     EXPECT_EQ(HomeSummary(now).CardsToWrite, 4);
+
+    // The blacklisted card still opens doors until a blacklist card has carried its number;
+    // a cancel-blacklist card with it makes it travel again, an expired card never needs to.
+    EXPECT_EQ(s.BlackCardsToWrite, 1);
+    ASSERT_TRUE(AllBlackWrite().Record(CardKindBlack, {1004, 0, 0, 0, 0}));
+    EXPECT_EQ(HomeSummary(now).BlackCardsToWrite, 0);
+    ASSERT_TRUE(AllBlackWrite().Record(CardKindCancelBlack, {1004, 0, 0, 0, 0}));
+    EXPECT_EQ(HomeSummary(now).BlackCardsToWrite, 1);
+    Clock = now.addDays(6);
+    EXPECT_EQ(HomeSummary(Clock).BlackCardsToWrite, 0);
 }
 
 TEST_P(THomeSummaryTest, FirstStepsFollowTheLogControllersAndPermissions)

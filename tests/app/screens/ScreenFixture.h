@@ -3,8 +3,8 @@
 // answered by the test) plus a fresh local database, the administrator logged in, and one
 // simulated encoder on the bus that the card writer has found.
 
-#include "UAllCardWrite.h"
 #include "UAllAccess.h"
+#include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
 #include "UAllControl.h"
 #include "UAllLog.h"
@@ -74,6 +74,7 @@ protected:
     {
         // Every test starts from its own database: no registry may keep the last one's rows.
         FreeAllCardWrite();
+        FreeAllBlackWrite();
         FreeAllEmployee();
         FreeAllAccess();
         FreeAllCardWrite();

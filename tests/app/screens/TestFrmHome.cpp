@@ -21,6 +21,8 @@ TEST_F(FrmHome, ShowsCountsAndTheFirstStepsOfTheSite)
     EXPECT_EQ(home.Value_Controllers->text(), QStringLiteral("0"));
     EXPECT_EQ(home.Value_Persons->text(), QStringLiteral("0"));
     EXPECT_EQ(home.Value_CardsToWrite->text(), QStringLiteral("0"));
+    EXPECT_EQ(home.Value_BlackToWrite->text(), QStringLiteral("0"));
+    EXPECT_TRUE(home.Value_BlackToWrite->isVisibleTo(&home));
     for (QLabel *mark : home.StepMarks)
         EXPECT_EQ(mark->text(), QString::fromUtf8("○"));
 

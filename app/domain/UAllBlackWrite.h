@@ -1,0 +1,99 @@
+#pragma once
+// Which lost cards the controllers have been told about. A controller learns a card number
+// only from a blacklist card presented to it, so every blacklist and cancel-blacklist card
+// written is recorded (TBlackCardWrite); a number counts as delivered while the last card
+// that carried it was a blacklist card. Also the writing of such cards, one or a batch of
+// many five numbers at a time.
+
+#include "UICWrite.h"
+#include "UMDDataCard.h"
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A blacklisted person's card, ordered by how urgently it must travel.
+enum class TBlackState : quint8 {
+    NotDelivered, // on no blacklist card yet (or taken off again): the card still opens doors
+    Expired, // not delivered, but its permission has ended: it opens nothing any more
+    Delivered, // carried on a blacklist card
+    NoCard, // no card number: nothing to deliver
+};
+
+// "未写入", "已过期", "已写入黑名单卡 <time>", "" from the language resources.
+QString BlackStateText(TBlackState state, const QDateTime &deliveredAt);
+
+constexpr int BlackCardNumbers = 5; // numbers one card carries
+using TBlackNumbers = std::array<qint64, BlackCardNumbers>;
+
+// The number a person's card-number text gives a blacklist card: 0 when empty, none when
+// the text is not a decimal number.
+std::optional<qint64> BlackCardValue(QStringView text);
+
+enum class TBlackWriteResult {
+    Written,
+    Failed, // nothing written (the encoder's status tells why)
+    Incomplete, // the first block written, the second not: the card must be written again
+};
+
+class TAllBlackWrite {
+public:
+    TAllBlackWrite(); // reads every card written
+    void Refresh();
+
+    // Writes a blacklist (11) or cancel-blacklist (12) card with these numbers on the card on
+    // the encoder and records it when written. The status stays in the card writer.
+    TBlackWriteResult WriteCard(quint8 Act, const TBlackNumbers &Cards);
+    // Stores a card written now by the logged-in operator; false when it could not be stored.
+    bool Record(quint8 Act, const TBlackNumbers &Cards);
+
+    // When the number was last carried on a blacklist card; invalid while not delivered.
+    QDateTime DeliveredAt(qint64 CardNo) const;
+    // The states of the persons with these identities, in the same order, at now.
+    std::vector<TBlackState> States(const std::vector<int> &ids) const;
+    TBlackState State(int EmployeeID) const;
+    // The blacklisted people whose card must still travel, in list order.
+    std::vector<int> ToDeliver() const;
+
+private:
+    struct RLast {
+        quint8 Act = 0;
+        QDateTime WriteTime;
+    };
+    void Remember(const RBlackCardWrite &w);
+
+    QHash<qint64, RLast> FLast; // the last card that carried each number
+};
+
+TAllBlackWrite &AllBlackWrite();
+void FreeAllBlackWrite();
+
+// A batch of blacklist or cancel-blacklist cards: the numbers go five to a card, in order. A
+// card that fails keeps its numbers for the next card laid.
+class TBlackBatch {
+public:
+    TBlackBatch(quint8 Act, std::vector<qint64> Numbers);
+
+    int CardsNeeded() const; // still, for the numbers left
+    int CardsWritten() const { return FWritten; }
+    int NumbersLeft() const { return int(FNumbers.size() - FNext); }
+    bool Done() const { return FNext >= FNumbers.size(); }
+    TBlackNumbers NextNumbers() const; // the next card's, 0 for unused entries
+
+    // Writes the next card on the encoder and records it.
+    TBlackWriteResult WriteNext();
+    // Until done: layCard() waits for the operator to lay a card (false: stop), then the card
+    // is written and written() told the outcome and the numbers the card was to carry.
+    void Run(const std::function<bool()> &layCard,
+             const std::function<void(TBlackWriteResult, const TBlackNumbers &)> &written);
+
+private:
+    quint8 FAct;
+    std::vector<qint64> FNumbers;
+    std::size_t FNext = 0;
+    int FWritten = 0;
+};
