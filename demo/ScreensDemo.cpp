@@ -3,7 +3,7 @@
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
 //   lumora-screens-demo
-//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black
+//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black|station
 
 #include "UAcsPanel.h"
 #include "UAllAccess.h"
@@ -21,6 +21,7 @@
 #include "UFloorGrid.h"
 #include "UFrmAccess.h"
 #include "UFrmBlakCards.h"
+#include "UFrmCardStation.h"
 #include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
@@ -316,7 +317,13 @@ int main(int argc, char **argv)
     TFrmAccess *access = nullptr;
     TFrmCards *cards = nullptr;
     TFrmBlakCards *black = nullptr;
-    if (which == QLatin1String("cards")) {
+    TFrmCardStation *station = nullptr;
+    if (which == QLatin1String("station")) {
+        SamplePersons();
+        REmpData lost = AllEmployee().GeREmpDataByCard(QString::number(3700000 + 5 * 13));
+        AllEmployee().SetBlack(lost, true);
+        screen = station = new TFrmCardStation;
+    } else if (which == QLatin1String("cards")) {
         SamplePersons();
         screen = cards = new TFrmCards;
     } else if (which == QLatin1String("black")) {
@@ -348,6 +355,8 @@ int main(int argc, char **argv)
         cards->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     if (black)
         black->fOnshowResult = [&host](bool ok) { host.Show(ok); };
+    if (station)
+        station->fOnshowResult = [&host](bool ok) { host.Show(ok); };
     // LUMORA_DEMO_SIZE=1024x768 checks that nothing is cut off on a small screen.
     const QStringList size
         = qEnvironmentVariable("LUMORA_DEMO_SIZE", QStringLiteral("1280x800")).split(QLatin1Char('x'));
@@ -356,6 +365,22 @@ int main(int argc, char **argv)
     host.move(0, 0);
     host.show();
 
+    if (station && device) {
+        // A session in progress: cards written, a card of nobody, a blacklisted card, and the
+        // last card written a moment ago.
+        station->Btn_Start->click();
+        const Key site = passwordKey("530617");
+        for (const int i : {2, 3, 4, 0, 5, 6, 9}) {
+            const quint32 number = i == 0 ? 4242424 : 3700000 + quint32(i) * 13;
+            device->removeCard();
+            station->StationStep();
+            device->placeCard(
+                SimCard::registered({quint8(number), quint8(number >> 8), quint8(number >> 16), 0}, 4, site));
+            const std::size_t before = station->Station().Cards().size();
+            while (station->Station().Cards().size() == before)
+                station->StationStep();
+        }
+    }
     if (writer && ICWrite().BeUSB()) {
         // A time card written and read back, so its line shows a reading.
         writer->Btn_TimeCard->click();

@@ -219,19 +219,28 @@ bool TICWrite::ReadAcsImage(const RAcsImage &Image, RAcsData &Value)
 bool TICWrite::USBWriteAcs(int index, int Cardno, const RAcsData &Value)
 {
     Q_UNUSED(Cardno);
-    const RAcsImage img = MakeAcsImage(index, Value, quint8(QRandomGenerator::global()->bounded(255)));
+    FLastAcsImage = MakeAcsImage(index, Value, quint8(QRandomGenerator::global()->bounded(255)));
+    const RAcsImage &img = FLastAcsImage;
     // The header, doors and elevators first, then their floors.
     return WriteInTwoParts(USBDll::WriteSector(0, img.Sector0),
                            [&] { return USBDll::WriteSector(1, img.Sector1); });
+}
+
+bool TICWrite::USBReadRegSector(quint8 Sector, TUSBSector &Data)
+{
+    return Done(USBDll::ReadSector(Sector, Data));
+}
+
+bool TICWrite::USBReadAcsImage(RAcsImage &Image)
+{
+    return USBReadRegSector(0, Image.Sector0) && USBReadRegSector(1, Image.Sector1);
 }
 
 bool TICWrite::USBReadAcs(int &Cardno, RAcsData &Value)
 {
     Q_UNUSED(Cardno);
     RAcsImage img;
-    if (!Done(USBDll::ReadSector(0, img.Sector0)))
-        return false;
-    if (!Done(USBDll::ReadSector(1, img.Sector1)))
+    if (!USBReadAcsImage(img))
         return false;
     return ReadAcsImage(img, Value);
 }

@@ -68,6 +68,12 @@ public:
     bool USBWriteAcs(int index, int Cardno, const RAcsData &Value);
     // Value carries in what the card does not hold; those fields come back unchanged.
     bool USBReadAcs(int &Cardno, RAcsData &Value);
+    // The image of the last USBWriteAcs, random byte included (what a read-back must equal).
+    const RAcsImage &LastAcsImage() const { return FLastAcsImage; }
+    // One registered sector (0 or 1) as the card holds it, whatever its kind.
+    bool USBReadRegSector(quint8 Sector, TUSBSector &Data);
+    // Both registered sectors as the card holds them.
+    bool USBReadAcsImage(RAcsImage &Image);
     bool USBWriteBlackCard(quint8 Act, int Card1, int Card2, int Card3, int Card4, int Card5);
     bool USBReadBlackCard(quint8 &Act, int &Card1, int &Card2, int &Card3, int &Card4, int &Card5);
     // Writes the present time of the program clock.
@@ -95,6 +101,7 @@ private:
     bool FBeUSB = false;
     int FUSBResult = 0;
     bool FCardIncomplete = false;
+    RAcsImage FLastAcsImage;
     TEncoderState FEncoderState = esNotFound;
 };
 

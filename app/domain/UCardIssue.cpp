@@ -67,16 +67,24 @@ TWriteAcsResult TCardIssue::WritePermission(const REmployee &Emp, const std::opt
     }
     if (!Permission)
         return TWriteAcsResult::NoPermission;
-    const bool ok = ICWrite().USBWriteAcs(Emp.EmployeeID, expected, *Permission);
+    const bool ok = WriteCard(Emp, expected, *Permission);
+    if (ok || ICWrite().CardIncomplete())
+        RecordWrite(Emp, expected, *Permission, ok);
+    return ok ? TWriteAcsResult::Written : TWriteAcsResult::WriteFailed;
+}
+
+bool TCardIssue::WriteCard(const REmployee &Emp, int CardNo, const RAcsData &Permission)
+{
+    const bool ok = ICWrite().USBWriteAcs(Emp.EmployeeID, CardNo, Permission);
     AllLog().AddLog(Lang("WriteAcs", "写权限"), Emp.CardNo + QLatin1Char(' ') + Emp.EmployeeCode, ok);
+    return ok;
+}
+
+void TCardIssue::RecordWrite(const REmployee &Emp, int CardNo, const RAcsData &Permission, bool Complete)
+{
     // What the card carries now: the permission written, or a mix the card must lose.
     REmployee written = Emp;
     if (Emp.AccessID < 0)
-        written.AcsData = *Permission;
-    const qint64 cardNo = qint64(quint32(expected));
-    if (ok)
-        AllCardWrite().Record(Emp.EmployeeID, cardNo, EffectiveAcsString(written), true);
-    else if (ICWrite().CardIncomplete())
-        AllCardWrite().Record(Emp.EmployeeID, cardNo, EffectiveAcsString(written), false);
-    return ok ? TWriteAcsResult::Written : TWriteAcsResult::WriteFailed;
+        written.AcsData = Permission;
+    AllCardWrite().Record(Emp.EmployeeID, qint64(quint32(CardNo)), EffectiveAcsString(written), Complete);
 }

@@ -40,4 +40,11 @@ public:
     static TWriteAcsResult WritePermission(const REmployee &Emp, const std::optional<RAcsData> &Permission);
     // The same with the person's effective permission.
     static TWriteAcsResult WritePermission(const REmployee &Emp);
+
+    // The two halves of the write, for callers that checked the card number themselves and
+    // verify the card before recording it: writes Permission and logs "写权限" with the outcome
+    // (the image written stays in the card writer) ...
+    static bool WriteCard(const REmployee &Emp, int CardNo, const RAcsData &Permission);
+    // ... and records what the card carries now (Complete false: the card must be written again).
+    static void RecordWrite(const REmployee &Emp, int CardNo, const RAcsData &Permission, bool Complete);
 };

@@ -10,6 +10,7 @@
 #include "UFormBroadcast.h"
 #include "UFormLangGui.h"
 #include "UFormPower.h"
+#include "UFrmCardStation.h"
 #include "UFrmDataLink.h"
 #include "UFrmHome.h"
 #include "UFrmStart.h"
@@ -269,6 +270,7 @@ void TFrmMain::BuildActions()
     Action_Access = NewAction(QStringLiteral("Action_Access"), QStringLiteral("预定义权限"));
     Action_Cards = NewAction(QStringLiteral("Action_Cards"), QStringLiteral("卡片管理"));
     Action_Black = NewAction(QStringLiteral("Action_Black"), QStringLiteral("黑名单"));
+    Action_Station = NewAction(QStringLiteral("Action_Station"), QStringLiteral("写卡工作站"));
     Action_Log = NewAction(QStringLiteral("Action_Log"), QStringLiteral("日志"));
     Action_User = NewAction(QStringLiteral("Action_User"), QStringLiteral("用户"));
     Action_ChangePassword = NewAction(QStringLiteral("Action_ChangePassword"), QStringLiteral("修改密码"));
@@ -298,6 +300,14 @@ void TFrmMain::BuildActions()
     Action_Home->setCheckable(true);
     ScreenGroup->addAction(Action_Home);
     connect(Action_Home, &QAction::triggered, this, [this] { ShowScreen(msHome); });
+    Action_Station->setCheckable(true);
+    ScreenGroup->addAction(Action_Station);
+    connect(Action_Station, &QAction::triggered, this, [this] {
+        if (FormHasPowr(QStringLiteral("CardStation")))
+            ShowScreen(msStation);
+        else
+            ShowScreen(msCount); // (refused: the radio group shows the screen in front again)
+    });
     connect(Action_User, &QAction::triggered, this, [this] {
         if (FormHasPowr(QStringLiteral("ManageUser")))
             ShowScreen(msUser);
@@ -349,7 +359,7 @@ void TFrmMain::BuildToolBar()
     ToolBarMain->setIconSize(QSize(32, 32));
     ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (QAction *a :
-         {Action_Home, Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Log})
+         {Action_Home, Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Station, Action_Log})
         ToolBarMain->addAction(a);
     ToolSpacer1 = ToolBarMain->addSeparator();
     ToolSpacer1->setObjectName(QStringLiteral("ToolSpacer1"));
@@ -469,6 +479,7 @@ void TFrmMain::loadImages()
             ToolButton_System->setIcon(icon);
     }
     Action_Home->setIcon(StandardIcon(QStyle::SP_DesktopIcon));
+    Action_Station->setIcon(StandardIcon(QStyle::SP_DriveHDIcon));
     QIcon appIcon;
     const QString ico = st.ReadImage(QStringLiteral("Software"), QStringLiteral("ICO"));
     if (!ico.isEmpty() && QFileInfo(ico).isFile())
@@ -530,6 +541,8 @@ QAction *TFrmMain::ScreenAction(TMainScreen which) const
         return Action_Cards;
     case msBlack:
         return Action_Black;
+    case msStation:
+        return Action_Station;
     case msLog:
         return Action_Log;
     case msUser:
@@ -582,6 +595,12 @@ bool TFrmMain::HostScreen(TBBFrm *screen)
         w->fOnshowResult = [self, w](bool r) {
             if (self)
                 self->Showresult(r, w->ResultOperation);
+        };
+    }
+    if (auto *s = qobject_cast<TFrmCardStation *>(screen)) {
+        s->fOnshowResult = [self, s](bool r) {
+            if (self)
+                self->Showresult(r, s->ResultOperation);
         };
     }
     if (screen->parentWidget() != PanelClient) {

@@ -56,6 +56,7 @@ public:
     QAction *Action_Access;
     QAction *Action_Cards;
     QAction *Action_Black;
+    QAction *Action_Station; // "写卡工作站"
     QAction *Action_Log;
     QAction *Action_User;
     QAction *Action_ChangePassword;

@@ -5,6 +5,7 @@
 #include "UFrmAccess.h"
 #include "UFrmBttnConfig.h"
 #include "UFrmBlakCards.h"
+#include "UFrmCardStation.h"
 #include "UFrmCards.h"
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
@@ -58,6 +59,8 @@ TBBFrm *CreateScreen(TMainScreen which)
         return new TFrmCards;
     case msBlack:
         return new TFrmBlakCards;
+    case msStation:
+        return new TFrmCardStation;
     case msCount:
         break;
     }
@@ -97,6 +100,7 @@ bool MainScreenBuilt(TMainScreen which)
     case msUser:
     case msCards:
     case msBlack:
+    case msStation:
         return true;
     case msCount:
         break;

@@ -20,7 +20,8 @@ enum TMainScreen : int {
     msLog = 5, // operation log
     msUser = 6, // operators
     msHome = 7, // counts and the site's first steps
-    msCount = 8,
+    msStation = 8, // card update station
+    msCount = 9,
 };
 
 bool MainScreenBuilt(TMainScreen which);

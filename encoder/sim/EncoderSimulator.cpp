@@ -58,6 +58,7 @@ struct DeviceState {
     std::optional<Report> late; // enters `answers` when a host read next finds nothing
     std::optional<Report> veryLate; // enters `answers` with the next output report
     std::deque<QueuedFault> faults;
+    int liftAfter = -1; // output reports until the card leaves the field; -1: stays
     std::vector<Report> received;
 
     bool isEncoder() const
@@ -449,6 +450,10 @@ struct SimTransportAccess {
         }
         const Answer answer
             = faulted && fault.forcedStatus ? Answer {fault.status, {}} : execute(*device, received);
+        if (device->liftAfter > 0 && --device->liftAfter == 0) {
+            device->card.reset();
+            device->liftAfter = -1;
+        }
         Report input = inputReport(*device, answer);
         if (!faulted || fault.forcedStatus)
             device->answers.push_back(std::move(input));
@@ -622,6 +627,14 @@ void SimDevice::removeCard()
 {
     SIM_LOCK;
     state().card.reset();
+}
+
+void SimDevice::removeCardAfter(int commands)
+{
+    SIM_LOCK;
+    if (commands == 0)
+        state().card.reset();
+    state().liftAfter = commands > 0 ? commands : -1;
 }
 
 std::optional<SimCard> SimDevice::card() const

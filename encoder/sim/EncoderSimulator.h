@@ -122,6 +122,9 @@ public:
     // The card on the encoder's field.
     void placeCard(const SimCard &card);
     void removeCard();
+    // The card leaves the field once the device has carried out `commands` more output reports
+    // (a card lifted in the middle of an operation); a negative count cancels.
+    void removeCardAfter(int commands);
     std::optional<SimCard> card() const;
 
     // Encoder authorisation. authorise() is a shortcut for ReaderAuth with that site's master card.

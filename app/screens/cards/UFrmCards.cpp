@@ -1,5 +1,8 @@
 #include "UFrmCards.h"
 
+#include "UAllUser.h"
+#include "UCardStation.h"
+
 #include "UAllAccess.h"
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
@@ -11,6 +14,7 @@
 #include "UFrmProcess.h"
 #include "UFrmWriter.h"
 #include "UICWrite.h"
+#include "UMessages.h"
 #include "UPublicFun.h"
 #include "UResultLine.h"
 #include "UStype.h"
@@ -521,6 +525,7 @@ TFrmCards::TFrmCards(QWidget *parent)
     Btn_RegCard = button("Btn_RegCard", QStringLiteral("空白卡片注册"), &TFrmCards::RegCardClick);
     Btn_UnRegCard = button("Btn_UnRegCard", QStringLiteral("卡片注销"), &TFrmCards::UnRegCardClick);
     Btn_WriteAcs = button("Btn_WriteAcs", QStringLiteral("写入权限"), &TFrmCards::WriteAcsClick);
+    Btn_Identify = button("Btn_Identify", QStringLiteral("识别卡片"), &TFrmCards::IdentifyClick);
     buttons->addStretch(1);
     PanelBottom->layout()->addWidget(bottom);
     PanelBottom->show();
@@ -557,8 +562,18 @@ TFrmCards::TFrmCards(QWidget *parent)
 void TFrmCards::SetButton()
 {
     const bool encoder = ICWrite().BeUSB();
-    for (QPushButton *b : {Btn_RegCard, Btn_UnRegCard, Btn_WriteAcs, Btn_ReadCard})
+    for (QPushButton *b : {Btn_RegCard, Btn_UnRegCard, Btn_WriteAcs, Btn_ReadCard, Btn_Identify})
         b->setEnabled(encoder);
+}
+
+void TFrmCards::IdentifyClick()
+{
+    // Reads only: no right beyond the lock, like "读卡".
+    if (const TUser *user = LoginUser(); user && user->HasLock(true))
+        return;
+    const RCardIdentity card = TCardStation::Identify();
+    ShowEncoderResult(card.Nature != TCardNature::EncoderFailed && card.Nature != TCardNature::NoCard, Btn_Identify);
+    Messages().Info(TCardStation::Describe(card));
 }
 
 void TFrmCards::RefreshInfo()

@@ -165,6 +165,7 @@ public:
     QPushButton *Btn_RegCard; // "空白卡片注册"
     QPushButton *Btn_UnRegCard; // "卡片注销"
     QPushButton *Btn_WriteAcs; // "写入权限"
+    QPushButton *Btn_Identify; // "识别卡片": what lies on the encoder
     QAction *MenuItem_Issue; // "发卡授权"
     QAction *MenuItem_Black; // "转黑名单"
     QAction *NShowAll; // every holder
@@ -186,6 +187,7 @@ public:
     void IssueCard(); // "发卡授权"
     void SetBlack(); // "转黑名单"
     void WriteAcsClick(); // "写入权限"
+    void IdentifyClick(); // "识别卡片"
     void RegCardClick(); // "空白卡片注册"
     void UnRegCardClick(); // "卡片注销"
 
