@@ -29,7 +29,8 @@ xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
       empacs-own cards black station user user-power log log-query options options-view options-emp datamg}; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
-    sleep 3
+    # The station writes its cards through the simulated encoder (with its pauses) first.
+    if [ "$screen" = station ]; then sleep 9; else sleep 3; fi
     import -window root "$LUMORA_SHOT_DIR/screen-$screen.png"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

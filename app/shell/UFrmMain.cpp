@@ -358,8 +358,8 @@ void TFrmMain::BuildToolBar()
     ToolBarMain->setFloatable(false);
     ToolBarMain->setIconSize(QSize(32, 32));
     ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (QAction *a :
-         {Action_Home, Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black, Action_Station, Action_Log})
+    for (QAction *a : {Action_Home, Action_Write, Action_Dev, Action_Access, Action_Cards, Action_Black,
+                       Action_Station, Action_Log})
         ToolBarMain->addAction(a);
     ToolSpacer1 = ToolBarMain->addSeparator();
     ToolSpacer1->setObjectName(QStringLiteral("ToolSpacer1"));

@@ -58,6 +58,7 @@ QTreeWidget *MakeList(QWidget *parent, const char *name, const QStringList &head
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setHeaderLabels(headers);
     t->header()->setStretchLastSection(true);
+    t->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return t;
 }
 
@@ -400,7 +401,8 @@ void TFrmCardStation::ShowCard(const RStationCard &card)
     ShowStatus(card.Text == head ? head : head + QLatin1Char('\n') + card.Text, OutcomeColor(card.Outcome));
 
     auto *item = new QTreeWidgetItem(QStringList {card.At.toString(QStringLiteral("HH:mm:ss")), number,
-                                                  card.EmployeeName, head, card.Text});
+                                                  card.EmployeeName, head,
+                                                  card.Text == head ? QString() : card.Text});
     item->setForeground(3, OutcomeColor(card.Outcome));
     List_Session->insertTopLevelItem(0, item);
     ShowCounts();

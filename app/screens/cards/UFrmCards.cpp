@@ -572,7 +572,8 @@ void TFrmCards::IdentifyClick()
     if (const TUser *user = LoginUser(); user && user->HasLock(true))
         return;
     const RCardIdentity card = TCardStation::Identify();
-    ShowEncoderResult(card.Nature != TCardNature::EncoderFailed && card.Nature != TCardNature::NoCard, Btn_Identify);
+    ShowEncoderResult(card.Nature != TCardNature::EncoderFailed && card.Nature != TCardNature::NoCard,
+                      Btn_Identify);
     Messages().Info(TCardStation::Describe(card));
 }
 

@@ -145,11 +145,11 @@ TEST_F(TMainWindowTest, EveryScreenAndDialogIsBuiltAndEnabled)
 {
     SetMainScreenFactoryForTest({});
     Main->UpdateStatus();
-    for (QAction *a :
-         {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access, Main->Action_Cards,
-          Main->Action_Black, Main->Action_Station, Main->Action_Log, Main->Action_User, Main->Action_Option, Main->Action_DBMng,
-          Main->Action_Database, Main->Action_ChangePassword, Main->Action_USB, Main->Action_About,
-          Main->Action_Exit, Main->Action_Lock, Main->Action_UIStyle, Main->Action_ToolBar})
+    for (QAction *a : {Main->Action_Home, Main->Action_Write, Main->Action_Dev, Main->Action_Access,
+                       Main->Action_Cards, Main->Action_Black, Main->Action_Station, Main->Action_Log,
+                       Main->Action_User, Main->Action_Option, Main->Action_DBMng, Main->Action_Database,
+                       Main->Action_ChangePassword, Main->Action_USB, Main->Action_About, Main->Action_Exit,
+                       Main->Action_Lock, Main->Action_UIStyle, Main->Action_ToolBar})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(Main->ShowScreen(msBlack));
     EXPECT_EQ(Main->HostedScreen(), ExistingMainScreen(msBlack));
