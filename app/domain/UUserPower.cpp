@@ -42,6 +42,7 @@ constexpr NodeDef kNodes[] = {
     {4, 4, false, "IsureCard", "人员发卡授权"},
     {4, 5, false, "WriteAuthCard", "写入卡权限"},
     {4, 6, false, "ReadAuthCard", "读出卡权限"},
+    {4, 7, false, "ImportEmployee", "导入人员"},
     {5, 1, false, "Auth", "预定义权限"},
     {5, 2, false, "AddAuth", "增加权限"},
     {5, 3, false, "EditAuth", "编辑权限"},

@@ -9,6 +9,7 @@
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
 #include "UFrmDataMG.h"
+#include "UFrmImportEmp.h"
 #include "UFrmHome.h"
 #include "UFrmLog.h"
 #include "UFrmMain.h"
@@ -135,6 +136,7 @@ bool MainDialogBuilt(TMainDialog which)
     case mdToolBar:
     case mdOption:
     case mdDBMng:
+    case mdImportEmp:
         return true;
     case mdCount:
         break;
@@ -173,6 +175,14 @@ bool RunMainDialog(TMainDialog which, TFrmMain *main)
         if (dlg->Restored && main)
             main->close();
         return ok;
+    }
+    case mdImportEmp: {
+        if (!RunImportEmployees(main))
+            return false;
+        // The card list shows the new persons.
+        if (auto *cards = qobject_cast<TFrmCards *>(ExistingMainScreen(msCards)))
+            cards->RefreshInfo();
+        return true;
     }
     case mdCount:
         break;
