@@ -144,6 +144,7 @@ bool StoreRow(const RImportRow &row)
         return all.EditEmpCardAcs(d, false);
     }
     const REmpData before = all.Item(all.IndexOfID(row.existingID));
+    d.Emp.CardNo = before.Emp.CardNo; // a new card number goes with the permission, below
     if (!all.EditEmp(d))
         return false;
     const bool cardChanged = row.hasCard && before.Emp.CardNo != card;

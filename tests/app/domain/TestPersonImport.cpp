@@ -190,7 +190,8 @@ TEST_P(TPersonImportTest, ValidRowsAreStoredLikePersonsAddedByHand)
     EXPECT_EQ(nia.Phone, QStringLiteral("0139"));
     EXPECT_EQ(SqlValue(QStringLiteral("select CardNo from TEmployee where EmployeeCode = 'N1'")).toString(),
               QString::number(210 * 65536 + 65432));
-    EXPECT_EQ(ByCode(QStringLiteral("N2")).CardNo, QStringLiteral("0"));
+    EXPECT_EQ(SqlValue(QStringLiteral("select CardNo from TEmployee where EmployeeCode = 'N2'")).toString(),
+              QStringLiteral("0"));
     EXPECT_EQ(ByCode(QStringLiteral("N2")).AccessID, 1);
     const REmployee updated = ByCode(QStringLiteral("S1"));
     EXPECT_EQ(updated.EmployeeID, stored);
@@ -228,9 +229,9 @@ TEST_P(TPersonImportTest, ARowTheDatabaseRefusesIsLeftOutWhole)
 
 TEST_P(TPersonImportTest, ACancelledImportKeepsTheRowsStored)
 {
-    QString text = QStringLiteral("工号\n");
+    QString text = QStringLiteral("工号,姓名\n");
     for (int i = 0; i < 600; ++i)
-        text += QStringLiteral("C%1\n").arg(i);
+        text += QStringLiteral("C%1,n\n").arg(i);
     TPersonImport import(Csv(text));
     int calls = 0;
     const RImportOutcome outcome
