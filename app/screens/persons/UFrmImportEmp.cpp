@@ -1,5 +1,6 @@
 #include "UFrmImportEmp.h"
 
+#include "UAllAccess.h"
 #include "UAllLanguage.h"
 #include "UFileDialogs.h"
 #include "UFormPower.h"
@@ -73,7 +74,7 @@ QString PreviewText(const RImportRow &row, TImportField field)
     case TImportField::CardNo:
         return e.CardNo == QLatin1String("0") ? QString() : e.CardNo;
     case TImportField::Access:
-        return row.hasAccess ? QString::number(e.AccessID) : QString();
+        return row.hasAccess ? AllAccess().GetAccessName(e.AccessID) : QString();
     case TImportField::Home:
         return e.Home;
     case TImportField::Note1:
