@@ -424,10 +424,10 @@ QString TPersonImport::ReportText(const std::vector<RImportRow> &rows, const QSt
 RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const QString &source,
                                     const std::function<bool(int, int)> &progress)
 {
-    // A group ends after this many rows or this much time, so that the progress and a
-    // cancel are seen several times a second.
-    constexpr std::size_t GroupSize = 256;
-    constexpr qint64 GroupMs = 150;
+    // A group ends after this many rows or this much time: few commits (each one waits for
+    // the disk), and the progress and a cancel still seen twice a second.
+    constexpr std::size_t GroupSize = 2000;
+    constexpr qint64 GroupMs = 400;
     std::vector<const RImportRow *> todo;
     for (const RImportRow &row : rows)
         if (row.valid())
