@@ -90,9 +90,24 @@ const QHash<QString, TImportField> &HeaderIndex()
     return index;
 }
 
+// A spreadsheet opening a CSV file runs a cell that starts with one of these as a formula.
+bool FormulaLead(QStringView text, qsizetype at)
+{
+    if (text.size() <= at)
+        return false;
+    const QChar c = text[at];
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Exported CSV cells that would run as formulas carry a leading apostrophe; it goes again here.
 QString Cell(const RTableRow &row, int column)
 {
-    return column < row.cells.size() ? row.cells[column].trimmed() : QString();
+    if (column >= row.cells.size())
+        return QString();
+    const QString &text = row.cells[column];
+    if (text.startsWith(QLatin1Char('\'')) && FormulaLead(text, 1))
+        return text.mid(1).trimmed();
+    return text.trimmed();
 }
 
 // false male, true female; nullopt when the text is neither.
@@ -424,10 +439,10 @@ QString TPersonImport::ReportText(const std::vector<RImportRow> &rows, const QSt
 RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const QString &source,
                                     const std::function<bool(int, int)> &progress)
 {
-    // A group ends after this many rows or this much time: few commits (each one waits for
-    // the disk), and the progress and a cancel still seen twice a second.
-    constexpr std::size_t GroupSize = 2000;
+    // A group also ends after this much time, so that the progress and a cancel are seen
+    // twice a second.
     constexpr qint64 GroupMs = 400;
+    const std::size_t GroupSize = std::max<std::size_t>(1, GroupRows);
     std::vector<const RImportRow *> todo;
     for (const RImportRow &row : rows)
         if (row.valid())
@@ -540,9 +555,11 @@ TStatus ExportPersons(const QString &path, const std::vector<int> &ids)
     text += TCsvFile::Record(header);
     for (const std::vector<QVariant> &row : rows) {
         QStringList cells;
-        for (const QVariant &v : row)
-            cells.append(v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                                        : v.toString());
+        for (const QVariant &v : row) {
+            const QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                                : v.toString();
+            cells.append(FormulaLead(text, 0) ? QLatin1Char('\'') + text : text);
+        }
         text += TCsvFile::Record(cells);
     }
     QSaveFile f(path);

@@ -78,6 +78,8 @@ public:
     QStringList Header() const; // header texts (empty strings without a header row)
     std::vector<TImportField> Mapping; // per column
     bool UpdateExisting = false; // a taken staff number updates that person
+    // Rows stored per transaction at most: few commits (each one waits for the disk).
+    std::size_t GroupRows = 2000;
 
     // Every data row checked against the stored persons and the rest of the file.
     std::vector<RImportRow> Validate() const;

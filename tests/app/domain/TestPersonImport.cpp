@@ -233,6 +233,7 @@ TEST_P(TPersonImportTest, ACancelledImportKeepsTheRowsStored)
     for (int i = 0; i < 600; ++i)
         text += QStringLiteral("C%1,n\n").arg(i);
     TPersonImport import(Csv(text));
+    import.GroupRows = 100;
     int calls = 0;
     const RImportOutcome outcome
         = import.Store(import.Validate(), QStringLiteral("c.csv"), [&](int done, int total) {
@@ -251,8 +252,10 @@ TEST_P(TPersonImportTest, ExportedPersonsImportAsTheSamePersons)
 {
     const char *lines[] = {"工号,姓名,性别,出生日期,电话,身份证号,卡号,地址,备注1,备注4,权限",
                            "E1,\"Li, Na\",女,1990-02-03,007,110101,4242,\"Line 1\nLine 2\",n1,n4,Lobby",
-                           "E2,王五,男,,,,,,,,"};
-    TPersonImport first(Csv(QStringList {lines[0], lines[1], lines[2]}.join(QLatin1Char('\n'))));
+                           "E2,=1+2,男,,+86 139,,,,@x,-n4,"}; // texts a spreadsheet would take for formulas
+    TPersonImport first(Csv(QStringList {QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]),
+                                         QString::fromUtf8(lines[2])}
+                                .join(QLatin1Char('\n'))));
     ASSERT_EQ(ImportAll(first), 2);
     const auto persons = [this] {
         QStringList out;
@@ -278,6 +281,8 @@ TEST_P(TPersonImportTest, ExportedPersonsImportAsTheSamePersons)
             ASSERT_TRUE(AllEmployee().DeleteEmp(AllEmployee().GeREmpDataByID(id)));
         const TResult<RTable> file = ReadTableFile(path);
         ASSERT_TRUE(file.ok()) << file.error().toStdString();
+        if (name.endsWith(QLatin1String(".csv"))) // no cell a spreadsheet would run
+            EXPECT_EQ(file.value().rows[2].cells[1], QStringLiteral("'=1+2"));
         EXPECT_EQ(file.value().rows[1].cells.last(), CardStateText(TCardState::NotWritten));
         TPersonImport again(file.value());
         EXPECT_EQ(ImportAll(again), 2) << name.toStdString();
