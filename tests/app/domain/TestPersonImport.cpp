@@ -281,8 +281,9 @@ TEST_P(TPersonImportTest, ExportedPersonsImportAsTheSamePersons)
             ASSERT_TRUE(AllEmployee().DeleteEmp(AllEmployee().GeREmpDataByID(id)));
         const TResult<RTable> file = ReadTableFile(path);
         ASSERT_TRUE(file.ok()) << file.error().toStdString();
-        if (name.endsWith(QLatin1String(".csv"))) // no cell a spreadsheet would run
+        if (name.endsWith(QLatin1String(".csv"))) { // no cell a spreadsheet would run
             EXPECT_EQ(file.value().rows[2].cells[1], QStringLiteral("'=1+2"));
+        }
         EXPECT_EQ(file.value().rows[1].cells.last(), CardStateText(TCardState::NotWritten));
         TPersonImport again(file.value());
         EXPECT_EQ(ImportAll(again), 2) << name.toStdString();
