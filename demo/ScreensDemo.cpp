@@ -3,7 +3,8 @@
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
 //   lumora-screens-demo
-//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black|station
+//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black|station|
+//   import-map|import-report
 
 #include "UAcsPanel.h"
 #include "UAllAccess.h"
@@ -29,6 +30,7 @@
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmpAcs.h"
+#include "UFrmImportEmp.h"
 #include "UFrmLog.h"
 #include "UFrmUser.h"
 #include "UFrmWriter.h"
@@ -41,6 +43,8 @@
 #include "sim/EncoderSimulator.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -291,6 +295,35 @@ int main(int argc, char **argv)
         device->authorise(4, site);
     }
     ICWrite().FindUSBWrite();
+
+    // The import wizard on a staff list as spreadsheets save it: a title line, then the header.
+    if (which.startsWith(QLatin1String("import"))) {
+        SamplePersons();
+        const QString file = folder.filePath(QStringLiteral("员工花名册.csv"));
+        QFile csv(file);
+        csv.open(QIODevice::WriteOnly);
+        csv.write(QStringLiteral("\uFEFF员工花名册 (2024年5月)\n"
+                                 "工号,姓名,性别,出生日期,手机号,身份证号码,卡号,部门,权限,备注\n"
+                                 "H001,孙丽,女,1990/3/15,13912345678,110101199003150021,5000101,财务部,员工通用,\n"
+                                 "H002,周强,男,1985年11月2日,13887654321,,5000102,工程部,,夜班\n"
+                                 "H003,吴敏,女,32874,13700001111,,5000103,前台,,\n"
+                                 "H004,郑伟,男,1979-07-30,,,,保安部,员工通用,\n"
+                                 "H002,冯涛,男,,13600002222,,5000105,工程部,,\n"
+                                 ",钱芳,女,,,,5000106,行政部,,\n"
+                                 "E0005,陈洋,男,,,,5000107,工程部,,\n"
+                                 "H008,卫东,男,1988-02-30,,,abc,工程部,临时工,\n"
+                                 "H009,蒋琳,女,1992.8.8,13500003333,,5000109,财务部,员工通用,\n")
+                      .toUtf8());
+        csv.close();
+        auto *dlg = new TFrmImportEmp;
+        dlg->Edit_File->setText(file);
+        dlg->LoadFile();
+        if (which == QLatin1String("import-report"))
+            dlg->Check();
+        dlg->move(0, 0);
+        dlg->show();
+        return app.exec();
+    }
 
     // The options and maintenance dialogs on their own.
     if (which.startsWith(QLatin1String("options")) || which == QLatin1String("datamg")) {

@@ -3,6 +3,7 @@
 # controller list and its dialog, the predefined-permission list and its dialog, the
 # card-issue dialog with a predefined and with an own permission, the card list, the blacklist, the
 # card update station in the middle of a session, the
+# import wizard (its column mapping and its check report), the
 # operator list and the rights dialog, the log and its query, the options pages and the
 # database maintenance, each from lumora-screens-demo on a throwaway database under Xvfb.
 #
@@ -26,7 +27,8 @@ export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
   for screen in ${LUMORA_DEMO_SCREENS:-writer writer-noencoder control control-edit access acsitem empacs \
-      empacs-own cards black station user user-power log log-query options options-view options-emp datamg}; do
+      empacs-own cards black station import-map import-report user user-power log log-query options options-view \
+      options-emp datamg}; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     # The station writes its cards through the simulated encoder (with its pauses) first.

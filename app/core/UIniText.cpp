@@ -6,7 +6,9 @@ namespace {
 
 const char Bom[] = "\xEF\xBB\xBF";
 
-QString Decode(const QByteArray &bytes, bool *legacy)
+} // namespace
+
+QString TIniText::DecodeText(const QByteArray &bytes, bool *legacy)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
@@ -21,8 +23,6 @@ QString Decode(const QByteArray &bytes, bool *legacy)
     return gb.decode(bytes);
 }
 
-} // namespace
-
 TIniText TIniText::Parse(const QByteArray &bytes)
 {
     TIniText ini;
@@ -34,7 +34,7 @@ TIniText TIniText::Parse(const QByteArray &bytes)
     const qsizetype firstLf = body.indexOf('\n');
     ini.FCrLf = firstLf > 0 && body.at(firstLf - 1) == '\r';
 
-    const QString text = Decode(body, &ini.FLegacy);
+    const QString text = DecodeText(body, &ini.FLegacy);
     ini.FSections.append(RIniSection());
     qsizetype start = 0;
     while (start < text.size()) {

@@ -26,6 +26,8 @@ public:
     // Decodes UTF-8 (a BOM is accepted); bytes that are not valid UTF-8 are read as GB18030.
     static TIniText Parse(const QByteArray &bytes);
     QByteArray Serialize() const; // UTF-8, the line ending of the original file
+    // The text of bytes without a BOM: UTF-8 when valid, otherwise GB18030 (legacy true).
+    static QString DecodeText(const QByteArray &bytes, bool *legacy);
 
     bool wasLegacyEncoded() const { return FLegacy; }
 

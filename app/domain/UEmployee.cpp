@@ -851,6 +851,24 @@ bool TAllEmployee::CheckCard(bool shdlg, int AEmployeeID, const QString &ACard)
     return taken;
 }
 
+TResult<QString> TAllEmployee::TypedCardNo(const QString &ACard)
+{
+    const QString typed = ACard.trimmed();
+    if (typed.isEmpty() || typed == QLatin1String("0"))
+        return QStringLiteral("0");
+    bool numeric = false;
+    const qint64 value = typed.toLongLong(&numeric);
+    if (!numeric)
+        return RError {Lang("CardNoNotNumber", "卡号必须是数字!")};
+    if (value <= 0)
+        return QStringLiteral("0");
+    const TResult<QString> stored = Config().SaveInputCard(typed);
+    const TResult<QString> shown = stored ? Config().MastInputCard(stored.value()) : stored;
+    if (!shown || shown.value().toLongLong() != value)
+        return RError {Lang("CardNoNotInFormat", "卡号超出本站卡号格式的范围!")};
+    return shown.value();
+}
+
 bool TAllEmployee::HasEditPowr(bool ShowDlg)
 {
     return UserHasPowr(QStringLiteral("EditEmployee"), ShowDlg);

@@ -14,6 +14,7 @@
 // the list.
 
 #include "UEmpRecord.h"
+#include "UResult.h"
 #include "UTRSI.h"
 
 #include <QImage>
@@ -131,6 +132,10 @@ public:
     static bool CheckCode(bool shdlg, int AEmployeeID, const QString &ACode);
     static bool CheckCard(bool shdlg, int AEmployeeID, const QString &ACard);
     static bool CheckPersonCode(bool shdlg, int AEmployeeID, const QString &ACode);
+    // A card number as typed, in the form the site shows it ("0" for none: empty, "0" or a
+    // value of 0 or less); an error when it is not a number or the site's card-number form
+    // cannot hold it (it would come back as another number).
+    static TResult<QString> TypedCardNo(const QString &ACard);
     // The right the personnel editor asks for before adding or editing a person.
     static bool HasEditPowr(bool ShowDlg);
 

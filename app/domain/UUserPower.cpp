@@ -43,6 +43,7 @@ constexpr NodeDef kNodes[] = {
     {4, 5, false, "WriteAuthCard", "写入卡权限"},
     {4, 6, false, "ReadAuthCard", "读出卡权限"},
     {4, 7, false, "CardStation", "写卡工作站"},
+    {4, 8, false, "ImportEmployee", "导入人员"},
     {5, 1, false, "Auth", "预定义权限"},
     {5, 2, false, "AddAuth", "增加权限"},
     {5, 3, false, "EditAuth", "编辑权限"},

@@ -102,6 +102,7 @@ TBFrmManager::TBFrmManager(QWidget *parent)
     MenuItem_Print->setObjectName(QStringLiteral("MenuItem_Print"));
     MenuItem_Printer = MakeAction(this, "MenuItem_Printer", QStringLiteral("打印机"));
     MenuItem_Excel = MakeAction(this, "MenuItem_Excel", QStringLiteral("Excel"));
+    MenuItem_Xlsx = MakeAction(this, "MenuItem_Xlsx", QStringLiteral("Excel 工作簿 (*.xlsx)"));
     MenuItem_Word = MakeAction(this, "MenuItem_Word", QStringLiteral("Word"));
     MenuItem_Txt = MakeAction(this, "MenuItem_Txt", QStringLiteral("TXT"));
     MenuItem_Html = MakeAction(this, "MenuItem_Html", QStringLiteral("Html"));
@@ -141,6 +142,7 @@ TBFrmManager::TBFrmManager(QWidget *parent)
     PopupMenu->addMenu(MenuItem_Print);
     const QList<std::pair<QAction *, int>> prints = {{MenuItem_Printer, ekPrinter},
                                                      {MenuItem_Excel, ekExcel},
+                                                     {MenuItem_Xlsx, ekXlsx},
                                                      {MenuItem_Word, ekRtf},
                                                      {MenuItem_Txt, ekTxt},
                                                      {MenuItem_Html, ekHtml}};

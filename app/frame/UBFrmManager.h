@@ -37,6 +37,7 @@ public:
     QMenu *MenuItem_Print;
     QAction *MenuItem_Printer;
     QAction *MenuItem_Excel;
+    QAction *MenuItem_Xlsx; // "Excel 工作簿 (*.xlsx)"
     QAction *MenuItem_Word;
     QAction *MenuItem_Txt;
     QAction *MenuItem_Html;

@@ -5,6 +5,7 @@
 #include "UListTree.h"
 #include "UProgramDir.h"
 #include "UPublicObject.h"
+#include "UTableFile.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 // ---------------------------------------------------------------- export
@@ -30,6 +32,8 @@ QString ExportFilter(int FilterIndex)
         return QStringLiteral("(*.Html) (*.Html)");
     case ekExcel:
         return QStringLiteral("Excel file(*.xls) (*.xls)");
+    case ekXlsx:
+        return LangStr(QStringLiteral("XlsxFilter"), QStringLiteral("Excel 工作簿")) + QStringLiteral(" (*.xlsx)");
     default:
         return QString();
     }
@@ -46,6 +50,8 @@ QString ExportDefaultExt(int FilterIndex)
         return QStringLiteral("Html");
     case ekExcel:
         return QStringLiteral("xls");
+    case ekXlsx:
+        return QStringLiteral("xlsx");
     default:
         return QString();
     }
@@ -116,6 +122,8 @@ QString ExportFileName(const QString &FileName, int FilterIndex)
         return FileName.contains(QLatin1Char('.')) ? FileName : FileName + QStringLiteral(".html");
     case ekExcel:
         return ChangeFileExt(FileName, QStringLiteral(".xls"));
+    case ekXlsx:
+        return ChangeFileExt(FileName, QStringLiteral(".xlsx"));
     default:
         return FileName;
     }
@@ -288,9 +296,50 @@ TStatus SaveVTVData(const QString &FileName, int FilterIndex, TListTree &VTV)
                           QByteArrayLiteral("\xEF\xBB\xBF") + VTVToText(VTV).toUtf8());
     case ekHtml:
         return WriteWhole(ExportFileName(FileName, FilterIndex), VTVToHtml(VTV).toUtf8());
+    case ekXlsx:
+        return VTVToXlsx(ExportFileName(FileName, FilterIndex), VTV);
     default:
         return RError {QStringLiteral("unknown export kind %1").arg(FilterIndex)};
     }
+}
+
+QVariant XlsxCellValue(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^-?(0|[1-9]\d{0,14})(\.\d+)?$)"));
+    if (number.match(text).hasMatch())
+        return text.contains(QLatin1Char('.')) ? QVariant(text.toDouble()) : QVariant(text.toLongLong());
+    if (text.size() == 10) {
+        const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            return day;
+    }
+    for (const QString &form : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")}) {
+        const QDateTime moment = QDateTime::fromString(text, form);
+        if (moment.isValid())
+            return moment;
+    }
+    return text;
+}
+
+TStatus VTVToXlsx(const QString &FileName, TListTree &VTV)
+{
+    TListTreeModel *m = VTV.ListModel();
+    if (!m)
+        return RError {QStringLiteral("no list")};
+    const QList<int> cols = ExportColumns(VTV);
+    // Column widths in characters of the default font, from the list's pixels.
+    const int charWidth = std::max(1, VTV.fontMetrics().averageCharWidth());
+    std::vector<RXlsxColumn> columns;
+    for (int c : cols)
+        columns.push_back({m->ColumnCaption(c), std::max(4.0, double(VTV.header()->sectionSize(c)) / charWidth)});
+    std::vector<std::vector<QVariant>> rows;
+    for (int n : m->AllNodes()) {
+        std::vector<QVariant> row;
+        for (int c : cols)
+            row.push_back(XlsxCellValue(CellOf(*m, n, c)));
+        rows.push_back(std::move(row));
+    }
+    return TXlsxWriter::Write(FileName, VTV.window()->windowTitle(), columns, rows);
 }
 
 // ---------------------------------------------------------------- photos

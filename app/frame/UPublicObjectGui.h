@@ -19,22 +19,28 @@ class TListTree;
 
 // ---- export and printing (the "打印" sub-items by tag)
 
-enum TExportKind { ekPrinter = 0, ekRtf = 1, ekTxt = 2, ekHtml = 3, ekExcel = 4 };
+enum TExportKind { ekPrinter = 0, ekRtf = 1, ekTxt = 2, ekHtml = 3, ekExcel = 4, ekXlsx = 5 };
 
-// Save-dialog filter (Qt form) and default extension of tags 1 to 4.
+// Save-dialog filter (Qt form) and default extension of tags 1 to 5.
 QString ExportFilter(int FilterIndex);
 QString ExportDefaultExt(int FilterIndex);
 // The name the file is written under: the extension replaced by .rtf/.txt/.xls; for HTML
 // ".html" appended only when the whole name holds no '.'.
 QString ExportFileName(const QString &FileName, int FilterIndex);
 
-// Tag 0 prints on the default printer (FileName unused); tags 1 to 4 write every row and
-// visible column in display order to a new file, UTF-8 text.
+// Tag 0 prints on the default printer (FileName unused); tags 1 to 5 write every row and
+// visible column in display order to a new file (UTF-8 text; tag 5 a workbook).
 TStatus SaveVTVData(const QString &FileName, int FilterIndex, TListTree &VTV);
 // The tree with its header, page by page.
 TStatus PrintVTV(TListTree &VTV, QPrinter &printer);
 // The export contents, as written.
 QString VTVToText(TListTree &VTV); // header line and rows, TAB-separated
+// A real workbook (tag 5): bold header, the list's column widths, cells that read as a number
+// or a date written as one.
+TStatus VTVToXlsx(const QString &FileName, TListTree &VTV);
+// The value a list cell is written as: a number (no leading zero, at most 15 digits), a date or
+// date-time ("yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss]"), otherwise the text.
+QVariant XlsxCellValue(const QString &text);
 QString VTVToHtml(TListTree &VTV);
 QByteArray VTVToRtf(TListTree &VTV);
 

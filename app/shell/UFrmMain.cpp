@@ -277,6 +277,7 @@ void TFrmMain::BuildActions()
     Action_Option = NewAction(QStringLiteral("Action_Option"), QStringLiteral("选项"));
     Action_Database = NewAction(QStringLiteral("Action_Database"), QStringLiteral("数据库配置"));
     Action_DBMng = NewAction(QStringLiteral("Action_DBMng"), QStringLiteral("数据库维护"));
+    Action_ImportEmp = NewAction(QStringLiteral("Action_ImportEmp"), QStringLiteral("导入人员"));
     Action_UIStyle = NewAction(QStringLiteral("Action_UIStyle"), QStringLiteral("界面风格配置"));
     Action_ToolBar = NewAction(QStringLiteral("Action_ToolBar"), QStringLiteral("定制工具栏"));
     Action_USB = NewAction(QStringLiteral("Action_USB"), QStringLiteral("USB"));
@@ -316,6 +317,7 @@ void TFrmMain::BuildActions()
     connect(Action_Option, &QAction::triggered, this, [this] { RunDialog(mdOption); });
     connect(Action_Database, &QAction::triggered, this, [this] { DataBaseClick(); });
     connect(Action_DBMng, &QAction::triggered, this, [this] { RunDialog(mdDBMng); });
+    connect(Action_ImportEmp, &QAction::triggered, this, [this] { RunDialog(mdImportEmp); });
     connect(Action_UIStyle, &QAction::triggered, this, [this] { RunDialog(mdUIStyle); });
     connect(Action_ToolBar, &QAction::triggered, this, [this] { RunDialog(mdToolBar); });
     connect(Action_USB, &QAction::triggered, this, [this] { SearchUSB(); });
@@ -337,6 +339,7 @@ void TFrmMain::BuildActions()
     MenuSystem->addAction(Action_Option);
     MenuSystem->addAction(Action_Database);
     MenuSystem->addAction(Action_DBMng);
+    MenuSystem->addAction(Action_ImportEmp);
     MenuSystem->addSeparator();
     MenuItem_Stype = MenuSystem->addMenu(QStringLiteral("界面风格"));
     MenuItem_Stype->setObjectName(QStringLiteral("MenuItem_Stype"));
@@ -681,6 +684,7 @@ void TFrmMain::UpdateStatus()
     Action_ChangePassword->setEnabled(on && MainDialogBuilt(mdChangePassword));
     Action_Option->setEnabled(on && MainDialogBuilt(mdOption));
     Action_DBMng->setEnabled(on && MainDialogBuilt(mdDBMng));
+    Action_ImportEmp->setEnabled(on && MainDialogBuilt(mdImportEmp));
     Action_UIStyle->setEnabled(MainDialogBuilt(mdUIStyle));
     Action_ToolBar->setEnabled(MainDialogBuilt(mdToolBar));
     Action_Database->setEnabled(on);

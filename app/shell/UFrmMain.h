@@ -63,6 +63,7 @@ public:
     QAction *Action_Option;
     QAction *Action_Database;
     QAction *Action_DBMng;
+    QAction *Action_ImportEmp; // "导入人员"
     QAction *Action_UIStyle;
     QAction *Action_ToolBar;
     QAction *Action_USB;

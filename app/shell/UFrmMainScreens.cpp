@@ -10,6 +10,7 @@
 #include "UFrmConfig.h"
 #include "UFrmControl.h"
 #include "UFrmDataMG.h"
+#include "UFrmImportEmp.h"
 #include "UFrmHome.h"
 #include "UFrmLog.h"
 #include "UFrmMain.h"
@@ -139,6 +140,7 @@ bool MainDialogBuilt(TMainDialog which)
     case mdToolBar:
     case mdOption:
     case mdDBMng:
+    case mdImportEmp:
         return true;
     case mdCount:
         break;
@@ -177,6 +179,14 @@ bool RunMainDialog(TMainDialog which, TFrmMain *main)
         if (dlg->Restored && main)
             main->close();
         return ok;
+    }
+    case mdImportEmp: {
+        if (!RunImportEmployees(main))
+            return false;
+        // The card list shows the new persons.
+        if (auto *cards = qobject_cast<TFrmCards *>(ExistingMainScreen(msCards)))
+            cards->RefreshInfo();
+        return true;
     }
     case mdCount:
         break;

@@ -43,7 +43,8 @@ enum TMainDialog : int {
     mdDBMng = 2,
     mdUIStyle = 3,
     mdToolBar = 4,
-    mdCount = 5,
+    mdImportEmp = 5, // persons from a spreadsheet
+    mdCount = 6,
 };
 
 bool MainDialogBuilt(TMainDialog which);

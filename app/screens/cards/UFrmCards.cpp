@@ -10,11 +10,14 @@
 #include "UEmployee.h"
 #include "UFormPower.h"
 #include "UFrmEditEmpAcs.h"
+#include "UFileDialogs.h"
 #include "UFrmEditEmployee.h"
+#include "UFrmImportEmp.h"
 #include "UFrmProcess.h"
 #include "UFrmWriter.h"
 #include "UICWrite.h"
 #include "UMessages.h"
+#include "UPersonImport.h"
 #include "UPublicFun.h"
 #include "UResultLine.h"
 #include "UStype.h"
@@ -546,7 +549,16 @@ TFrmCards::TFrmCards(QWidget *parent)
     PopupMenu->insertSeparator(first);
     PopupMenu->insertActions(first, {NShowAll, NNotWritten, NToWrite, NExpired});
     PopupMenu->insertSeparator(first);
+    MenuItem_Import = new QAction(QStringLiteral("导入人员"), this);
+    MenuItem_Import->setObjectName(QStringLiteral("MenuItem_Import"));
+    connect(MenuItem_Import, &QAction::triggered, this, &TFrmCards::ImportClick);
+    MenuItem_Export = new QAction(QStringLiteral("导出人员"), this);
+    MenuItem_Export->setObjectName(QStringLiteral("MenuItem_Export"));
+    connect(MenuItem_Export, &QAction::triggered, this, &TFrmCards::ExportClick);
+    PopupMenu->insertActions(first, {MenuItem_Import, MenuItem_Export});
+    PopupMenu->insertSeparator(first);
 
+    ImportDialog = [this] { return RunImportEmployees(this); };
     IssueDialog = [this](int count, REmpData &person) {
         TFrmEditEmpAcs dlg(this);
         dlg.EmpCount = count;
@@ -582,6 +594,42 @@ void TFrmCards::RefreshInfo()
     AllEmployee().Refresh();
     AllCardWrite().Refresh();
     RefreshQury();
+}
+
+void TFrmCards::ImportClick()
+{
+    if (!FormHasPowr(QStringLiteral("ImportEmployee")) || !ImportDialog)
+        return;
+    if (ImportDialog())
+        RefreshInfo();
+}
+
+void TFrmCards::ExportClick()
+{
+    if (!FormHasPowr(QStringLiteral("Print"))) // the framework's export right
+        return;
+    // The selected persons when several are selected, otherwise every person listed.
+    std::vector<int> ids;
+    const QList<int> selected = MVTV->SelectedNodes();
+    TCardsListModel &model = Model();
+    if (selected.size() > 1) {
+        for (const int node : selected)
+            ids.push_back(model.Record(node).EmployeeID);
+    } else {
+        for (int row = 0; row < model.TopLevelCount(); ++row)
+            ids.push_back(model.Record(model.Child(TListTreeModel::NoNode, row)).EmployeeID);
+    }
+    const QString file = FileDialogs().SaveFileName(
+        this, LangStr(QStringLiteral("ExportEmp"), QStringLiteral("导出人员")), QString(),
+        LangStr(QStringLiteral("XlsxFilter"), QStringLiteral("Excel 工作簿")) + QStringLiteral(" (*.xlsx);;CSV (*.csv)"),
+        QStringLiteral("xlsx"));
+    if (file.isEmpty())
+        return;
+    const TStatus written = ExportPersons(file, ids);
+    if (!written)
+        Messages().Error(written.error());
+    else if (FOnShowMessage)
+        FOnShowMessage(LangStr(QStringLiteral("ExportEmpDone"), QStringLiteral("已导出 %1 人")).arg(ids.size()));
 }
 
 void TFrmCards::ShowPerson(const REmpData &person)

@@ -172,11 +172,15 @@ public:
     QAction *NNotWritten; // "未写卡"
     QAction *NToWrite; // "待写卡"
     QAction *NExpired; // "已过期"
+    QAction *MenuItem_Import; // "导入人员"
+    QAction *MenuItem_Export; // "导出人员"
 
     // The issue dialog this screen opens; tests put their own in. It gets the number of
     // people and the first of them, and on OK gives back that person with the chosen
     // permission (stored already when the dialog was for one person).
     std::function<bool(int EmpCount, REmpData &Employee)> IssueDialog;
+    // The import wizard; true when persons were stored. Tests put their own in.
+    std::function<bool()> ImportDialog;
 
     void SetButton() override;
     void AddInfo() override;
@@ -190,6 +194,8 @@ public:
     void IdentifyClick(); // "识别卡片"
     void RegCardClick(); // "空白卡片注册"
     void UnRegCardClick(); // "卡片注销"
+    void ImportClick(); // "导入人员"
+    void ExportClick(); // "导出人员": the selected persons, or all listed
 
 private:
     // Stores the person in its row and recomputes the row's state.

@@ -3,6 +3,7 @@
 
 #include "UListTree.h"
 #include "UPublicObjectGui.h"
+#include "UTableFile.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -91,6 +92,34 @@ TEST_F(Export, WritesEveryRowAndVisibleColumnAsUtf8WithByteOrderMark)
     const TStatus refused = SaveVTVData(Dir.File(QStringLiteral("no/such/dir/x")), ekTxt, Tree);
     EXPECT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().contains(QStringLiteral("no/such/dir/x.txt")));
+}
+
+// The workbook entry: a real .xlsx whose cells keep numbers and dates as such; text that only
+// looks like a number (a leading zero, too many digits) stays text.
+TEST_F(Export, WritesAWorkbookWithNumbersAndDates)
+{
+    const std::pair<QString, QVariant> cells[] = {
+        {QStringLiteral("42"), QVariant(qint64(42))},
+        {QStringLiteral("-1.5"), QVariant(-1.5)},
+        {QStringLiteral("007"), QVariant(QStringLiteral("007"))},
+        {QStringLiteral("1234567890123456"), QVariant(QStringLiteral("1234567890123456"))},
+        {QStringLiteral("2024-05-03"), QVariant(QDate(2024, 5, 3))},
+        {QStringLiteral("2024-05-03 08:09:10"), QVariant(QDateTime(QDate(2024, 5, 3), QTime(8, 9, 10)))},
+        {QStringLiteral("2024-13-03"), QVariant(QStringLiteral("2024-13-03"))},
+        {QStringLiteral("张三"), QVariant(QStringLiteral("张三"))},
+    };
+    for (const auto &[text, value] : cells)
+        EXPECT_EQ(XlsxCellValue(text), value) << text.toStdString();
+
+    Model.Append({QStringLiteral("王五"), QStringLiteral("2024-05-03")});
+    EXPECT_EQ(ExportFileName(QStringLiteral("/tmp/list.xls"), ekXlsx), QStringLiteral("/tmp/list.xlsx"));
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out")), ekXlsx, Tree).ok());
+    const TResult<RTable> back = ReadTableFile(Dir.File(QStringLiteral("out.xlsx")));
+    ASSERT_TRUE(back.ok()) << back.error().toStdString();
+    ASSERT_EQ(back.value().rows.size(), 4u);
+    EXPECT_EQ(back.value().rows[0].cells, (QStringList {QStringLiteral("姓名"), QStringLiteral("备注")}));
+    EXPECT_EQ(back.value().rows[1].cells, (QStringList {QStringLiteral("张三"), QStringLiteral("a<b & \"c\"")}));
+    EXPECT_EQ(back.value().rows[3].cells, (QStringList {QStringLiteral("王五"), QStringLiteral("45415")}));
 }
 
 TEST_F(Export, PrintsTheTreeToPdf)

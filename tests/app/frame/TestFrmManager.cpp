@@ -120,7 +120,7 @@ TEST_F(FrmManager, MenuOrderShortcutsAndEditDeleteGreyedWithoutSelection)
     QStringList prints;
     for (QAction *a : frm.MenuItem_Print->actions())
         prints << a->text();
-    EXPECT_EQ(prints, (QStringList {"打印机", "Excel", "Word", "TXT", "Html"}));
+    EXPECT_EQ(prints, (QStringList {"打印机", "Excel", "Excel 工作簿 (*.xlsx)", "Word", "TXT", "Html"}));
 
     EXPECT_FALSE(frm.MenuItem_Edit->isEnabled());
     EXPECT_FALSE(frm.MenuItem_Del->isEnabled());

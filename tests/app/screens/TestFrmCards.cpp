@@ -324,6 +324,7 @@ TEST_F(FrmCards, EveryCommandKeepsItsRight)
     int dialogs = 0;
     Frm->IssueDialog = [&dialogs](int, REmpData &) { return ++dialogs, false; };
     Frm->PersonDialog = [&dialogs](REmpData &) { return ++dialogs, false; };
+    Frm->ImportDialog = [&dialogs] { return ++dialogs, false; };
     struct RCommand {
         const char *Name;
         std::function<void()> Run;
@@ -338,6 +339,8 @@ TEST_F(FrmCards, EveryCommandKeepsItsRight)
         {"write", [this] { Frm->Btn_WriteAcs->click(); }, QStringLiteral("WriteAuthCard")},
         {"register", [this] { Frm->Btn_RegCard->click(); }, QStringLiteral("RegCard")},
         {"cancel", [this] { Frm->Btn_UnRegCard->click(); }, QStringLiteral("CelRegCard")},
+        {"import", [this] { Frm->MenuItem_Import->trigger(); }, QStringLiteral("ImportEmployee")},
+        {"export", [this] { Frm->MenuItem_Export->trigger(); }, QStringLiteral("Print")},
     };
     const auto nothingHappened = [&] {
         EXPECT_EQ(dialogs, 0);

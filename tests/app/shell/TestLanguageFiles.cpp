@@ -14,6 +14,7 @@
 #include "UFrmBttnConfig.h"
 #include "UFrmConfig.h"
 #include "UFrmDataMG.h"
+#include "UFrmImportEmp.h"
 #include "UFrmEditAcsItem.h"
 #include "UFrmEditEmpAcs.h"
 #include "UFrmDataLink.h"
@@ -128,6 +129,7 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         dialogs.emplace_back(new TFrmSelectLog);
         dialogs.emplace_back(new TFrmConfig);
         dialogs.emplace_back(new TFrmDataMG);
+        dialogs.emplace_back(new TFrmImportEmp);
         auto *list = qobject_cast<TBFrmManager *>(ExistingMainScreen(msControl));
         ASSERT_NE(list, nullptr);
         dialogs.emplace_back(
@@ -137,6 +139,8 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
     }
     for (int i = 0; i <= 1; ++i)
         SexText(i);
+    for (int f = 0; f < ImportFieldCount; ++f)
+        TPersonImport::FieldName(TImportField(f));
     for (int i = 0; i <= 5; ++i)
         StartFormText(i);
     for (int i = 0; i <= 4; ++i)
