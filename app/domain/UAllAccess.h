@@ -7,10 +7,13 @@
 #include "UPublicFun.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 
 #include <vector>
+
+class TDataSet;
 
 class TAllAccess {
 public:
@@ -23,7 +26,12 @@ public:
 
     // Each change is logged with the permission's name; the list changes only on success.
     bool AddAcs(RAcsItem &AData); // AcsSrting made from AcsData; AccessID filled
+    // Refused with a message when another workstation changed the permission since AData
+    // was read (StoredName, StoredSrting); the list then holds the stored one.
     bool EditAcs(const RAcsItem &AData);
+    // Reads one permission again (another workstation changed it): replaced, added in
+    // table order, or taken out when it is gone. False when the table cannot be read.
+    bool RefreshAccess(int AcsID);
     // Never permission 1 (no question, no log). Otherwise asks the delete question first;
     // a No returns false without a log entry.
     bool DeleteAcs(const RAcsItem &AData);
@@ -44,6 +52,8 @@ public:
 
 private:
     int IndexOf(int AcsID) const;
+    static RAcsItem ReadRow(const TDataSet &ds, QStringList &unreadable);
+    static void LogUnreadable(const QStringList &unreadable);
 
     QVector<RAcsItem> FItems;
 };
@@ -51,3 +61,5 @@ private:
 TAllAccess &AllAccess();
 // Frees the registry (shut-down; tests start afresh with it).
 void FreeAllAccess();
+// The registry when it has been loaded; nullptr otherwise.
+TAllAccess *LoadedAllAccess();
