@@ -117,7 +117,7 @@ bool TAllAccess::AddAcs(RAcsItem &AData)
     return ok;
 }
 
-bool TAllAccess::EditAcs(const RAcsItem &AData)
+bool TAllAccess::EditAcs(RAcsItem &AData)
 {
     RAcsItem item = AData;
     item.AcsSrting = MakeAcsString(item.AcsData);
@@ -130,9 +130,11 @@ bool TAllAccess::EditAcs(const RAcsItem &AData)
         const int i = IndexOf(item.AccessID);
         if (i >= 0)
             FItems[i] = item;
+        AData = item;
     } else if (code == RSI_M_Changed) {
         // Another workstation changed it since it was read: its version is kept and shown.
         RefreshAccess(item.AccessID);
+        GetAccessByID(item.AccessID, AData);
         Messages().Error(RecordChangedText());
     }
     return ok;

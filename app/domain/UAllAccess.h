@@ -27,8 +27,9 @@ public:
     // Each change is logged with the permission's name; the list changes only on success.
     bool AddAcs(RAcsItem &AData); // AcsSrting made from AcsData; AccessID filled
     // Refused with a message when another workstation changed the permission since AData
-    // was read (StoredName, StoredSrting); the list then holds the stored one.
-    bool EditAcs(const RAcsItem &AData);
+    // was read (StoredName, StoredSrting); AData and the list then hold the stored one. On
+    // success AData is what was stored.
+    bool EditAcs(RAcsItem &AData);
     // Reads one permission again (another workstation changed it): replaced, added in
     // table order, or taken out when it is gone. False when the table cannot be read.
     bool RefreshAccess(int AcsID);

@@ -14,8 +14,8 @@
 #include "UAllControl.h"
 #include "UAllLog.h"
 #include "UEmployee.h"
-#include "UMessages.h"
 #include "ULiveChanges.h"
+#include "UMessages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -257,8 +257,8 @@ int main(int argc, char **argv)
     };
     QStringList problems;
     QSet<QString> inDb;
-    for (const QStringList &r : rows(QStringLiteral(
-             "select EmployeeCode, CardNo, isBlackCard from TEmployee where not Deleted and EmployeeCode like 'W%'"))) {
+    for (const QStringList &r : rows(QStringLiteral("select EmployeeCode, CardNo, isBlackCard from TEmployee "
+                                                    "where not Deleted and EmployeeCode like 'W%'"))) {
         if (inDb.contains(r[0]))
             problems << QStringLiteral("staff number %1 twice").arg(r[0]);
         inDb.insert(r[0]);
@@ -272,9 +272,12 @@ int main(int argc, char **argv)
             problems << QStringLiteral("%1 blacklist flag differs from the last one stored").arg(r[0]);
     }
     if (inDb != persons)
-        problems << QStringLiteral("persons: %1 in the database, %2 reported").arg(inDb.size()).arg(persons.size());
+        problems << QStringLiteral("persons: %1 in the database, %2 reported")
+                        .arg(inDb.size())
+                        .arg(persons.size());
     if (!rows(QStringLiteral("select CardNo from TEmployee where not Deleted and CardNo <> '0' "
-                             "group by CardNo having count(*) > 1")).empty())
+                             "group by CardNo having count(*) > 1"))
+             .empty())
         problems << QStringLiteral("a card number twice");
     for (const QStringList &r : rows(QStringLiteral("select ControlID, Name from TControl")))
         if (controlNames.count(r[0].toInt()) && !controlNames[r[0].toInt()].contains(r[1]))
@@ -291,16 +294,21 @@ int main(int argc, char **argv)
     if (logged("增加人员") != persons.size() || logged("修改卡权限") != cardsStored
         || logged("修改控制器") != controlsStored)
         problems << QStringLiteral("the log lacks changes: %1/%2 persons, %3/%4 cards, %5/%6 controllers")
-                        .arg(logged("增加人员")).arg(persons.size())
-                        .arg(logged("修改卡权限")).arg(cardsStored)
-                        .arg(logged("修改控制器")).arg(controlsStored);
+                        .arg(logged("增加人员"))
+                        .arg(persons.size())
+                        .arg(logged("修改卡权限"))
+                        .arg(cardsStored)
+                        .arg(logged("修改控制器"))
+                        .arg(controlsStored);
 
     std::sort(latencies.begin(), latencies.end());
     const auto pct = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, std::size_t(p * latencies.size()))] / 1000.0;
+        return latencies.empty()
+            ? 0.0
+            : latencies[std::min(latencies.size() - 1, std::size_t(p * latencies.size()))] / 1000.0;
     };
-    std::printf("workers %d x %d changes: %d stored, %d refused (%d messages), %.1f s\n", workers, changes, stored,
-                refusals, messages, seconds);
+    std::printf("workers %d x %d changes: %d stored, %d refused (%d messages), %.1f s\n", workers, changes,
+                stored, refusals, messages, seconds);
     std::printf("changes per second %.0f; latency median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 (stored + refusals) / seconds, pct(0.5), pct(0.99), pct(1.0));
     if (!problems.isEmpty()) {

@@ -64,7 +64,8 @@ struct TSeen {
                          [this](int id) { events << QStringLiteral("access:%1").arg(id); });
         QObject::connect(&live, &TLiveChanges::UserChanged, &live,
                          [this](int id) { events << QStringLiteral("user:%1").arg(id); });
-        QObject::connect(&live, &TLiveChanges::Reloaded, &live, [this] { events << QStringLiteral("reloaded"); });
+        QObject::connect(&live, &TLiveChanges::Reloaded, &live,
+                         [this] { events << QStringLiteral("reloaded"); });
     }
     // Runs the event loop until every wanted event has come (at most a few seconds).
     bool WaitFor(const QStringList &wanted)
@@ -147,8 +148,9 @@ TEST_P(TLiveChangesTest, AnEditOfARowChangedElsewhereIsRefusedAndTheStoredOneSho
     ASSERT_TRUE(AllAccess().GetAccessByID(AccessID, day));
 
     const QDateTime later = Clock.addSecs(60);
-    Other->Exec(QStringLiteral("update TEmployee set EmployeeName = 'Bob', TimeStamp = :t where EmployeeID = :id"),
-                {{QStringLiteral("t"), later}, {QStringLiteral("id"), PersonID}});
+    Other->Exec(
+        QStringLiteral("update TEmployee set EmployeeName = 'Bob', TimeStamp = :t where EmployeeID = :id"),
+        {{QStringLiteral("t"), later}, {QStringLiteral("id"), PersonID}});
     Other->Exec(QStringLiteral("update TControl set Name = 'Gate B', TimeTamp = :t where ControlID = :id"),
                 {{QStringLiteral("t"), later}, {QStringLiteral("id"), ControlID}});
     Other->Exec(QStringLiteral("update TACCESS set AccessName = 'Night' where AccessID = :id"),
@@ -215,14 +217,16 @@ TEST_P(TLiveChangesTest, ChangesOfAnotherWorkstationReachTheLoadedRegistries)
                 {{QStringLiteral("id"), PersonID}});
     Other->Exec(QStringLiteral("insert into TEmployee (EmployeeID, EmployeeCode, EmployeeName, CardNo) "
                                "values (500, 'P500', 'Cid', '0')"));
-    Other->Exec(QStringLiteral("insert into TControl (Name, Serial, Type, ICAddress) values ('Lift', 'S-2', 0, 1)"));
+    Other->Exec(
+        QStringLiteral("insert into TControl (Name, Serial, Type, ICAddress) values ('Lift', 'S-2', 0, 1)"));
     Other->Exec(QStringLiteral("update TACCESS set AccessName = 'Night' where AccessID = :id"),
                 {{QStringLiteral("id"), AccessID}});
     Other->Exec(QStringLiteral("update TUser set UserName = 'Chief' where UserID = 1"));
-    const int liftID = SqlValue(QStringLiteral("select ControlID from TControl where Serial = 'S-2'")).toInt();
+    const int liftID
+        = SqlValue(QStringLiteral("select ControlID from TControl where Serial = 'S-2'")).toInt();
     ASSERT_TRUE(seen.WaitFor({QStringLiteral("person:%1").arg(PersonID), QStringLiteral("person:500"),
-                              QStringLiteral("control:%1").arg(liftID), QStringLiteral("access:%1").arg(AccessID),
-                              QStringLiteral("user:1")}))
+                              QStringLiteral("control:%1").arg(liftID),
+                              QStringLiteral("access:%1").arg(AccessID), QStringLiteral("user:1")}))
         << seen.events.join(QLatin1Char(' ')).toStdString();
 
     EXPECT_EQ(AllEmployee().GeREmpDataByID(PersonID).Emp.EmployeeName, QStringLiteral("Bob"));
