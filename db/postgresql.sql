@@ -170,3 +170,24 @@ VALUES ('admin', 'admin', '',
 INSERT INTO TACCESS (AccessName, AcsSrting)
 VALUES ('默认权限',
         repeat('0', 246) || to_char(localtimestamp + interval '120 months', 'YYYYMMDDHH24MISS') || '0000');
+
+-- Workstations sharing the database learn of each other's changes: every stored or deleted
+-- person, controller, predefined permission and operator is announced on the channel
+-- lumora_change as "<table>:<key>" (never the data), in the transaction of the change.
+-- The program adds these to a database made before them.
+CREATE OR REPLACE FUNCTION lumora_notify_change() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE k text;
+BEGIN
+    IF TG_OP = 'DELETE' THEN k := to_jsonb(OLD) ->> TG_ARGV[0];
+    ELSE k := to_jsonb(NEW) ->> TG_ARGV[0]; END IF;
+    PERFORM pg_notify('lumora_change', lower(TG_TABLE_NAME) || ':' || k);
+    RETURN NULL;
+END $$;
+CREATE TRIGGER lumora_change AFTER INSERT OR UPDATE OR DELETE ON TEmployee
+    FOR EACH ROW EXECUTE FUNCTION lumora_notify_change('employeeid');
+CREATE TRIGGER lumora_change AFTER INSERT OR UPDATE OR DELETE ON TControl
+    FOR EACH ROW EXECUTE FUNCTION lumora_notify_change('controlid');
+CREATE TRIGGER lumora_change AFTER INSERT OR UPDATE OR DELETE ON TACCESS
+    FOR EACH ROW EXECUTE FUNCTION lumora_notify_change('accessid');
+CREATE TRIGGER lumora_change AFTER INSERT OR UPDATE OR DELETE ON TUser
+    FOR EACH ROW EXECUTE FUNCTION lumora_notify_change('userid');

@@ -33,6 +33,10 @@ struct RAcsItem {
     QString AccessName;
     QString AcsSrting; // access string of AcsData
     RAcsData AcsData;
+    // Name and access string as read from the table: an edit is refused when another
+    // workstation changed the row since (the table has no time stamp).
+    QString StoredName;
+    QString StoredSrting;
 };
 
 // Length of the access string; the earlier form lacks the last field (AllST).

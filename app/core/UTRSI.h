@@ -11,4 +11,5 @@ enum TRSI : int {
     RSI_M_NoUser = 6, // no such login user
     MSI_M_PasswordErr = 7, // wrong password
     RSI_M_Other = 8, // any other error; details are in the log
+    RSI_M_Changed = 9, // another workstation changed the row since it was read
 };

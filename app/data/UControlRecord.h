@@ -1,6 +1,7 @@
 #pragma once
 // One offline controller as the controller registry and the hardware data module exchange it.
 
+#include <QDateTime>
 #include <QString>
 
 struct RICControl {
@@ -13,4 +14,7 @@ struct RICControl {
     bool Enabled = true;
     QString LocalSetup; // carried, never used
     bool isST = false; // true: elevator controller; false: door controller
+    // Moment of the last change as read (TimeTamp column): an edit is refused when another
+    // workstation changed the row since.
+    QDateTime TimeTamp;
 };

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 
@@ -66,6 +67,37 @@ void SplitServer(const QString &server, QString &host, int &port)
     }
 }
 
+RPgHosts SplitPgServers(const QString &server)
+{
+    RPgHosts out;
+    const QStringList parts = server.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    bool legacyPort = false;
+    if (parts.size() == 2)
+        parts.at(1).trimmed().toInt(&legacyPort); // "host,port"
+    if (parts.size() <= 1 || legacyPort) {
+        int port = -1;
+        SplitServer(server, out.Hosts, port);
+        if (port > 0)
+            out.Ports = QString::number(port);
+        return out;
+    }
+    QStringList hosts;
+    QStringList ports;
+    bool anyPort = false;
+    for (const QString &part : parts) {
+        QString host;
+        int port = -1;
+        SplitServer(part, host, port);
+        hosts << host;
+        ports << QString::number(port > 0 ? port : 5432);
+        anyPort = anyPort || port > 0;
+    }
+    out.Hosts = hosts.join(QLatin1Char(','));
+    if (anyPort)
+        out.Ports = ports.join(QLatin1Char(','));
+    return out;
+}
+
 namespace {
 
 TStatus OpenLocal(QSqlDatabase &db, const QString &connectString)
@@ -115,18 +147,22 @@ TStatus OpenDatabase(QSqlDatabase &db, int dbType, const QString &connectString,
         break;
     case DBTYPE_POSTGRESQL: {
         const auto keys = ParseConnectString(connectString);
-        QString host;
-        int port = -1;
-        SplitServer(keys.value(QStringLiteral("server")), host, port);
-        db.setHostName(host);
-        if (port > 0)
-            db.setPort(port);
+        // Several servers: libpq tries them in order and keeps the first that takes writes,
+        // so a workstation finds the promoted standby on its own after a failover.
+        const RPgHosts servers = SplitPgServers(keys.value(QStringLiteral("server")));
+        db.setHostName(servers.Hosts); // the driver quotes it; libpq splits it at the commas
+        QString options = QStringLiteral("connect_timeout=%1;application_name=lumora;"
+                                         "target_session_attrs=read-write;"
+                                         "options='-c statement_timeout=60000'")
+                              .arg(timeoutSeconds);
+        if (servers.Ports.contains(QLatin1Char(',')))
+            options += QStringLiteral(";port=") + servers.Ports; // digits and commas only
+        else if (!servers.Ports.isEmpty())
+            db.setPort(servers.Ports.toInt());
         db.setDatabaseName(keys.value(QStringLiteral("database")));
         db.setUserName(keys.value(QStringLiteral("uid")));
         db.setPassword(keys.value(QStringLiteral("pwd")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=lumora;"
-                                            "options='-c statement_timeout=60000'")
-                                 .arg(timeoutSeconds));
+        db.setConnectOptions(options);
         break;
     }
     default:
@@ -219,10 +255,57 @@ TStatus TDataSystem::OpenShared(int timeoutSeconds)
     }
     QSqlDatabase db = Connection();
     db.close();
+    FListening = false;
     const TStatus status = OpenDatabase(db, target.DBType, target.ConnectString, timeoutSeconds);
     if (status && !FSession)
         FSession = target;
+    if (status) {
+        const bool again = FEverOpened;
+        FEverOpened = true;
+        Listen();
+        if (again && FListening)
+            emit FChanges.Reconnected();
+    }
     return status;
+}
+
+void TDataSystem::Listen()
+{
+    QObject::disconnect(FNotifyLink);
+    if (FDialect.Engine() != TSqlDialect::PostgreSQL)
+        return;
+    QSqlDriver *driver = Connection().driver();
+    if (!driver || !driver->hasFeature(QSqlDriver::EventNotifications))
+        return;
+    FListening = driver->subscribeToNotification(QString::fromLatin1(ChangeChannel));
+    FNotifyLink = QObject::connect(
+        driver, &QSqlDriver::notification, &FChanges,
+        [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
+            // This workstation's own changes are in its registries already.
+            if (source == QSqlDriver::SelfSource || name != QLatin1String(ChangeChannel))
+                return;
+            QString table;
+            int key = 0;
+            if (TDataChanges::ParsePayload(payload.toString(), table, key))
+                emit FChanges.Changed(table, key);
+        });
+}
+
+void TDataSystem::DropIfLost()
+{
+    if (FDialect.Engine() == TSqlDialect::SQLite || !IsOpen())
+        return;
+    QSqlQuery probe(Connection());
+    const bool postgres = FDialect.Engine() == TSqlDialect::PostgreSQL;
+    if (probe.exec(postgres ? QStringLiteral("select pg_is_in_recovery()") : QStringLiteral("select 1"))) {
+        // A standby (the old primary back as one, or a server not yet promoted) takes no writes.
+        if (!(postgres && probe.next() && probe.value(0).toBool()))
+            return;
+    } else if (probe.lastError().nativeErrorCode() == QLatin1String("25P02")) {
+        return; // the connection works; only the open transaction failed
+    }
+    probe.clear();
+    CloseConnection();
 }
 
 bool TDataSystem::TestDBLink()
@@ -241,6 +324,9 @@ bool TDataSystem::TestDBLink()
     const TStatus black = EnsureBlackCardWriteTable();
     if (!black)
         LogSoftInfo(black.error(), ClassName, QStringLiteral("EnsureBlackCardWriteTable"));
+    const TStatus notify = EnsureChangeNotify();
+    if (!notify)
+        LogSoftInfo(notify.error(), ClassName, QStringLiteral("EnsureChangeNotify"));
     return true;
 }
 
@@ -322,6 +408,46 @@ TStatus TDataSystem::EnsureBlackCardWriteTable()
                         "integer not null default 0, Card3 integer not null default 0, Card4 integer "
                         "not null default 0, Card5 integer not null default 0, WriteTime datetime, "
                         "UserCode text)")});
+}
+
+TStatus TDataSystem::EnsureChangeNotify()
+{
+    if (FDialect.Engine() != TSqlDialect::PostgreSQL)
+        return {};
+    // The same function and triggers as the schema script; only added when missing, so that
+    // workstations connecting together take no lock on the tables.
+    static const char *const tables[][2] = {
+        {"temployee", "employeeid"}, {"tcontrol", "controlid"}, {"taccess", "accessid"}, {"tuser", "userid"}};
+    QSqlDatabase db = Connection();
+    bool functionMade = false;
+    for (const auto &[table, key] : tables) {
+        QSqlQuery there(db);
+        if (!there.exec(QStringLiteral("select count(*) from pg_trigger where tgname = 'lumora_change' "
+                                       "and tgrelid = to_regclass('%1')")
+                            .arg(QLatin1String(table))))
+            return TDataSystemConfig::Failure(there.lastError());
+        if (there.next() && there.value(0).toInt() > 0)
+            continue;
+        QSqlQuery make(db);
+        if (!functionMade
+            && !make.exec(QStringLiteral(
+                "create or replace function lumora_notify_change() returns trigger language plpgsql as $$ "
+                "declare k text; begin "
+                "if TG_OP = 'DELETE' then k := to_jsonb(OLD) ->> TG_ARGV[0]; "
+                "else k := to_jsonb(NEW) ->> TG_ARGV[0]; end if; "
+                "perform pg_notify('lumora_change', lower(TG_TABLE_NAME) || ':' || k); "
+                "return null; end $$")))
+            return TDataSystemConfig::Failure(make.lastError());
+        functionMade = true;
+        // Another workstation may add it at the same moment: then it is there all the same.
+        if (!make.exec(QStringLiteral("create trigger lumora_change after insert or update or delete on %1 "
+                                      "for each row execute function lumora_notify_change('%2')")
+                           .arg(QLatin1String(table), QLatin1String(key)))
+            && TDataSystemConfig::Failure(make.lastError()).kind != TErrorKind::Duplicate
+            && make.lastError().nativeErrorCode() != QLatin1String("42710"))
+            return TDataSystemConfig::Failure(make.lastError());
+    }
+    return {};
 }
 
 TStatus TDataSystem::EnsureDefaultAccess()
@@ -458,7 +584,10 @@ TResult<QSqlQuery> TDataSystem::Run(const QString &sql, const TBinds &binds)
     const TStatus open = EnsureOpen();
     if (!open)
         return RError {open.error()};
-    return TDataSystemConfig::Exec(Connection(), FDialect, sql, binds);
+    auto q = TDataSystemConfig::Exec(Connection(), FDialect, sql, binds);
+    if (!q)
+        DropIfLost();
+    return q;
 }
 
 // --- Operators ---------------------------------------------------------------------------
@@ -825,6 +954,12 @@ bool TDataSystem::CampDataBase()
         return fail(why + QStringLiteral(": ") + src);
     }
     return EnsureOpen().ok();
+}
+
+QDateTime NextStamp(const QDateTime &previous)
+{
+    const QDateTime now = Now();
+    return previous.isValid() && now <= previous ? previous.addMSecs(1) : now;
 }
 
 TDataSystem &DataSystem()

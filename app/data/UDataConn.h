@@ -5,6 +5,7 @@
 // an exception. One instance through DataSystem().
 
 #include "UDBLink.h"
+#include "UDataChanges.h"
 #include "UDataSet.h"
 #include "UDatabaseConfig.h"
 #include "ULogRecord.h"
@@ -13,6 +14,7 @@
 #include "UTRSI.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,16 @@ public:
     TStatus EnsureCardWriteTable();
     // Adds the blacklist-card record table to a database made before it existed.
     TStatus EnsureBlackCardWriteTable();
+    // PostgreSQL: adds the triggers that announce changed persons, controllers, predefined
+    // permissions and operators (as the schema script has them) to a database made before
+    // them. Nothing on the other engines.
+    TStatus EnsureChangeNotify();
+
+    // Changes other workstations announce on this session's connection (PostgreSQL only);
+    // they arrive through the event loop.
+    TDataChanges &Changes() { return FChanges; }
+    // Whether other workstations' changes are announced on this connection.
+    bool AnnouncesChanges() const { return FListening; }
 
     // Opens a private connection with any configuration and closes it again (the
     // connection-settings dialog's test). The error text never holds the password.
@@ -162,6 +174,11 @@ private:
     };
 
     TStatus OpenShared(int timeoutSeconds);
+    // After a failed statement on a server: closes the connection when it no longer works
+    // (the server went away, or it is a standby that takes no writes), so that the next
+    // statement connects again, to the promoted standby when there is one.
+    void DropIfLost();
+    void Listen();
     RSessionLink TargetLink() const;
     bool DeleteEventsBefore(const QString &table, const QDateTime &Before);
 
@@ -172,6 +189,10 @@ private:
     QString FLogUserName;
     std::function<void(const QString &, const QString &, const QString &)> FLogSink;
     std::function<void(const QString &)> FCompactionHook;
+    TDataChanges FChanges;
+    QMetaObject::Connection FNotifyLink;
+    bool FListening = false;
+    bool FEverOpened = false;
 };
 
 // Opens db (driver already chosen) for the engine of dbType with a connection string of
@@ -180,6 +201,20 @@ TStatus OpenDatabase(QSqlDatabase &db, int dbType, const QString &connectString,
 
 // Host and port of a server text: "host", "host,port" or "host:port"; port -1 when none.
 void SplitServer(const QString &server, QString &host, int &port);
+
+// The PostgreSQL servers of a server text: one as SplitServer reads it, or several
+// separated by commas, each "host" or "host:port" (the primary and its standbys, tried in
+// order). Hosts and ports in libpq's multi-host form: "a,b" and "5432,5433" (empty when no
+// server names a port; the default port fills the gaps otherwise).
+struct RPgHosts {
+    QString Hosts;
+    QString Ports;
+};
+RPgHosts SplitPgServers(const QString &server);
+
+// The time stamp of a row's next change: now, but always later than the stamp it had, so
+// that a change in the same millisecond as the previous one still moves the guard of an edit.
+QDateTime NextStamp(const QDateTime &previous);
 
 TDataSystem &DataSystem();
 // Closes and forgets the shared module (tests; also after the configuration changed).

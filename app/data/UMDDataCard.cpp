@@ -45,7 +45,28 @@ const QString &TMDCard::ListColumns()
     return columns;
 }
 
-TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDeleted)
+void TMDCard::GuardStamp(QString &sql, TBinds &binds, const std::optional<QDateTime> &loadedStamp) const
+{
+    if (!loadedStamp)
+        return;
+    const bool null = !loadedStamp->isValid();
+    sql += QStringLiteral(" and ") + FSystem.Dialect().SameMoment(Id("TimeStamp"), Id("LoadedStamp"), null);
+    if (!null)
+        binds.append({Id("LoadedStamp"), *loadedStamp});
+}
+
+TRSI TMDCard::NothingUpdated(int EmployeeID, const std::optional<QDateTime> &loadedStamp)
+{
+    if (loadedStamp) {
+        const auto there = FSystem.LookDataExist(Id("EmployeeID"), Id("EmployeeID"), Id("TEmployee"), EmployeeID);
+        if (there && there.value() != 0)
+            return RSI_M_Changed;
+    }
+    return static_cast<TRSI>(-1);
+}
+
+TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDeleted,
+                                       const std::optional<QDateTime> &loadedStamp)
 {
     QString sql = QStringLiteral(
         "update TEmployee set CardNo = :CardNo, PIN = :PIN, EmpEnable = :EmpEnable, EmployeeCode = "
@@ -92,6 +113,7 @@ TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDelete
         sql += QStringLiteral(" and Deleted = :WasDeleted");
         binds.append({Id("WasDeleted"), true});
     }
+    GuardStamp(sql, binds, loadedStamp);
     const auto n = FSystem.ExecCount(sql, binds);
     if (!n) {
         if (n.errorKind() == TErrorKind::Duplicate)
@@ -167,13 +189,13 @@ TRSI TMDCard::AddEmployee(REmpData &AData)
     return RSI_M_OK;
 }
 
-TRSI TMDCard::EditEmployee(const REmpData &AData)
+TRSI TMDCard::EditEmployee(const REmpData &AData, const std::optional<QDateTime> &loadedStamp)
 {
-    switch (FullEdit(AData.Emp, false)) {
+    switch (FullEdit(AData.Emp, false, loadedStamp)) {
     case TEditResult::Done:
         return RSI_M_OK;
     case TEditResult::Missing:
-        return static_cast<TRSI>(-1);
+        return NothingUpdated(AData.Emp.EmployeeID, loadedStamp);
     case TEditResult::Duplicate:
         return RSI_M_Exist;
     case TEditResult::Failed:
@@ -211,7 +233,7 @@ TRSI TMDCard::DelEmployee(const REmpData &AData)
     return RSI_M_Other;
 }
 
-TRSI TMDCard::EditEmpCardAcs(const REmpData &AData, bool MCards)
+TRSI TMDCard::EditEmpCardAcs(const REmpData &AData, bool MCards, const std::optional<QDateTime> &loadedStamp)
 {
     const REmployee &e = AData.Emp;
     QString sql = QStringLiteral("update TEmployee set ");
@@ -228,6 +250,7 @@ TRSI TMDCard::EditEmpCardAcs(const REmpData &AData, bool MCards)
                   {Id("EndDate"), e.AcsData.EndDate},
                   {Id("TimeStamp"), e.TimeStamp},
                   {Id("EmployeeID"), e.EmployeeID}});
+    GuardStamp(sql, binds, loadedStamp);
     const auto n = FSystem.ExecCount(sql, binds);
     if (!n) {
         if (n.errorKind() == TErrorKind::Duplicate)
@@ -235,7 +258,7 @@ TRSI TMDCard::EditEmpCardAcs(const REmpData &AData, bool MCards)
         Log(n.error(), QStringLiteral("EditEmpX"));
         return RSI_M_Other;
     }
-    return n.value() > 0 ? RSI_M_OK : static_cast<TRSI>(-1);
+    return n.value() > 0 ? RSI_M_OK : NothingUpdated(e.EmployeeID, loadedStamp);
 }
 
 TRSI TMDCard::EditEmpBlack(const REmpData &AData, bool isBlack)
@@ -265,6 +288,13 @@ TRSI TMDCard::EditEmployeePhoto(int EmployeeID, const QByteArray &Photo)
         return RSI_M_Other;
     }
     return n.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TDataSetPtr TMDCard::GetEmpDataSetOf(int EmployeeID)
+{
+    return FSystem.OpenDataSet(QStringLiteral("select ") + ListColumns()
+                                   + QStringLiteral(" from TEmployee where EmployeeID = :EmployeeID"),
+                               {{Id("EmployeeID"), EmployeeID}}, ClassName, QStringLiteral("GetEmpDataSetOf"));
 }
 
 TDataSetPtr TMDCard::GetEmpDataSet(bool All)

@@ -6,6 +6,8 @@
 // data set. One instance through MDCard().
 
 #include "UDataConn.h"
+
+#include <optional>
 #include "UEmpRecord.h"
 
 #include <QByteArray>
@@ -42,10 +44,13 @@ public:
     // A card number another person holds (the database's unique rule, for a value taken
     // since the caller's check) gives 5 from AddEmployee, EditEmployee and EditEmpCardAcs.
     TRSI AddEmployee(REmpData &AData); // reuses a deleted row when there is one; fills EmployeeID
-    TRSI EditEmployee(const REmpData &AData); // full edit; -1 when the row is missing
+    // With loadedStamp (the TimeStamp the person was read with; a null one for a row without)
+    // an edit is refused with 9 when another workstation changed the row since.
+    TRSI EditEmployee(const REmpData &AData,
+                      const std::optional<QDateTime> &loadedStamp = {}); // full edit; -1 when the row is missing
     TRSI DelEmployee(const REmpData &AData); // soft delete; 3 when the row is missing
     // Card number (unless MCards), permission id, access string, end date, time stamp.
-    TRSI EditEmpCardAcs(const REmpData &AData, bool MCards);
+    TRSI EditEmpCardAcs(const REmpData &AData, bool MCards, const std::optional<QDateTime> &loadedStamp = {});
     TRSI EditEmpBlack(const REmpData &AData, bool isBlack);
     // Stores the raw JPEG bytes; 3 when there is no such person.
     TRSI EditEmployeePhoto(int EmployeeID, const QByteArray &Photo);
@@ -53,6 +58,8 @@ public:
     // Every person, deleted ones included, by ascending EmployeeID. All: every column with
     // the photo; otherwise the registry's column list without the photo.
     TDataSetPtr GetEmpDataSet(bool All);
+    // One person with the columns of GetEmpDataSet(false); no row when there is none.
+    TDataSetPtr GetEmpDataSetOf(int EmployeeID);
     TDataSetPtr GetEmployeeDataSetOne(int EmployeeID); // every column, the photo included
 
     // True when another person (not EmployeeID; 0 for a new one) who is not deleted holds
@@ -80,7 +87,13 @@ public:
 
 private:
     enum class TEditResult { Done, Missing, Duplicate, Failed };
-    TEditResult FullEdit(const REmployee &AData, bool onlyIfDeleted);
+    TEditResult FullEdit(const REmployee &AData, bool onlyIfDeleted,
+                         const std::optional<QDateTime> &loadedStamp = {});
+    // Appends the time-stamp guard to an update's condition.
+    void GuardStamp(QString &sql, TBinds &binds, const std::optional<QDateTime> &loadedStamp) const;
+    // What an update that touched no row means: 9 when the row is there (changed since it
+    // was read), -1 when it is not.
+    TRSI NothingUpdated(int EmployeeID, const std::optional<QDateTime> &loadedStamp);
     bool CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName);
     void Log(const QString &error, const QString &funName);
 

@@ -52,6 +52,16 @@ QString TSqlDialect::InsertReturningKey(const QString &table, const QStringList 
     return sql;
 }
 
+QString TSqlDialect::SameMoment(const QString &column, const QString &param, bool null) const
+{
+    if (null)
+        return column + QStringLiteral(" is null");
+    // The server keeps microseconds; what another program stored with them reads back cut.
+    if (FEngine == PostgreSQL)
+        return QStringLiteral("date_trunc('milliseconds', %1) = cast(:%2 as timestamp)").arg(column, param);
+    return column + QStringLiteral(" = :") + param;
+}
+
 QString TSqlDialect::DateTimeText(const QDateTime &moment)
 {
     const QTime t = moment.time();

@@ -32,6 +32,10 @@ public:
     // zone taken literally, whatever the session's time zone); null stays null.
     QVariant Bind(const QVariant &value) const;
 
+    // A condition that column holds the moment bound as :param, to the millisecond (what a
+    // read gives back); with null, that the column is null (nothing to bind then).
+    QString SameMoment(const QString &column, const QString &param, bool null) const;
+
     // Date-time text as stored; milliseconds only when there are any.
     static QString DateTimeText(const QDateTime &moment);
 

@@ -3,9 +3,12 @@
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UMDDataDiv.h"
+#include "ULiveChanges.h"
+#include "UMessages.h"
 #include "UPublicObject.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,30 +39,64 @@ void TAllAccess::InitAllData()
     TDataSetPtr ds = MDHardware().GetAccessDataSet();
     if (!ds)
         return;
-    const int fID = ds->FieldIndex(QStringLiteral("AccessID"));
-    const int fName = ds->FieldIndex(QStringLiteral("AccessName"));
-    const int fAcs = ds->FieldIndex(QStringLiteral("AcsSrting"));
     QStringList unreadable;
-    while (ds->Next()) {
-        RAcsItem item;
-        item.AccessID = ds->Int(fID);
-        item.AccessName = ds->String(fName);
-        item.AcsSrting = ds->String(fAcs);
-        const TStatus decoded = DecCode(item.AcsData, item.AcsSrting);
-        if (!decoded) {
-            // One unreadable row must not empty the whole list.
-            item.AcsSrting.clear();
-            unreadable << QStringLiteral("TACCESS AccessID=%1 %2: %3")
-                              .arg(item.AccessID)
-                              .arg(item.AccessName, decoded.error());
-        }
-        FItems.append(item);
-    }
+    while (ds->Next())
+        FItems.append(ReadRow(*ds, unreadable));
     ds->Close();
+    LogUnreadable(unreadable);
+}
+
+RAcsItem TAllAccess::ReadRow(const TDataSet &ds, QStringList &unreadable)
+{
+    RAcsItem item;
+    item.AccessID = ds.Int(ds.FieldIndex(QStringLiteral("AccessID")));
+    item.AccessName = ds.String(ds.FieldIndex(QStringLiteral("AccessName")));
+    item.AcsSrting = ds.String(ds.FieldIndex(QStringLiteral("AcsSrting")));
+    item.StoredName = item.AccessName;
+    item.StoredSrting = item.AcsSrting;
+    const TStatus decoded = DecCode(item.AcsData, item.AcsSrting);
+    if (!decoded) {
+        // One unreadable row must not empty the whole list.
+        item.AcsSrting.clear();
+        unreadable << QStringLiteral("TACCESS AccessID=%1 %2: %3")
+                          .arg(item.AccessID)
+                          .arg(item.AccessName, decoded.error());
+    }
+    return item;
+}
+
+void TAllAccess::LogUnreadable(const QStringList &unreadable)
+{
     // Logged once the rows are read: the connection runs one statement at a time.
     for (const QString &row : unreadable)
         AllLog().AddLog(LangStr(QStringLiteral("AcsStringError"), QStringLiteral("权限数据错误")), row,
                         false);
+}
+
+bool TAllAccess::RefreshAccess(int AcsID)
+{
+    TDataSetPtr ds = MDHardware().GetAccessDataSetOf(AcsID);
+    if (!ds)
+        return false;
+    QStringList unreadable;
+    std::optional<RAcsItem> row;
+    if (ds->Next())
+        row = ReadRow(*ds, unreadable);
+    ds->Close();
+    LogUnreadable(unreadable);
+    const int i = IndexOf(AcsID);
+    if (!row) {
+        if (i >= 0)
+            FItems.removeAt(i);
+    } else if (i >= 0) {
+        FItems[i] = *row;
+    } else {
+        int at = 0;
+        while (at < FItems.size() && FItems.at(at).AccessID < AcsID)
+            ++at;
+        FItems.insert(at, *row);
+    }
+    return true;
 }
 
 int TAllAccess::IndexOf(int AcsID) const
@@ -80,16 +117,25 @@ bool TAllAccess::AddAcs(RAcsItem &AData)
     return ok;
 }
 
-bool TAllAccess::EditAcs(const RAcsItem &AData)
+bool TAllAccess::EditAcs(RAcsItem &AData)
 {
     RAcsItem item = AData;
     item.AcsSrting = MakeAcsString(item.AcsData);
-    const bool ok = MDHardware().EditAccess(item) == RSI_M_OK;
+    const TRSI code = MDHardware().EditAccess(item);
+    const bool ok = code == RSI_M_OK;
     LogChange("EditAccess", "修改预定义权限", item, ok);
     if (ok) {
+        item.StoredName = item.AccessName;
+        item.StoredSrting = item.AcsSrting;
         const int i = IndexOf(item.AccessID);
         if (i >= 0)
             FItems[i] = item;
+        AData = item;
+    } else if (code == RSI_M_Changed) {
+        // Another workstation changed it since it was read: its version is kept and shown.
+        RefreshAccess(item.AccessID);
+        GetAccessByID(item.AccessID, AData);
+        Messages().Error(RecordChangedText());
     }
     return ok;
 }
@@ -159,6 +205,11 @@ TAllAccess &AllAccess()
     if (!instance)
         instance = std::make_unique<TAllAccess>();
     return *instance;
+}
+
+TAllAccess *LoadedAllAccess()
+{
+    return Instance().get();
 }
 
 void FreeAllAccess()

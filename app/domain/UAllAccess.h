@@ -7,10 +7,13 @@
 #include "UPublicFun.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 
 #include <vector>
+
+class TDataSet;
 
 class TAllAccess {
 public:
@@ -23,7 +26,13 @@ public:
 
     // Each change is logged with the permission's name; the list changes only on success.
     bool AddAcs(RAcsItem &AData); // AcsSrting made from AcsData; AccessID filled
-    bool EditAcs(const RAcsItem &AData);
+    // Refused with a message when another workstation changed the permission since AData
+    // was read (StoredName, StoredSrting); AData and the list then hold the stored one. On
+    // success AData is what was stored.
+    bool EditAcs(RAcsItem &AData);
+    // Reads one permission again (another workstation changed it): replaced, added in
+    // table order, or taken out when it is gone. False when the table cannot be read.
+    bool RefreshAccess(int AcsID);
     // Never permission 1 (no question, no log). Otherwise asks the delete question first;
     // a No returns false without a log entry.
     bool DeleteAcs(const RAcsItem &AData);
@@ -44,6 +53,8 @@ public:
 
 private:
     int IndexOf(int AcsID) const;
+    static RAcsItem ReadRow(const TDataSet &ds, QStringList &unreadable);
+    static void LogUnreadable(const QStringList &unreadable);
 
     QVector<RAcsItem> FItems;
 };
@@ -51,3 +62,5 @@ private:
 TAllAccess &AllAccess();
 // Frees the registry (shut-down; tests start afresh with it).
 void FreeAllAccess();
+// The registry when it has been loaded; nullptr otherwise.
+TAllAccess *LoadedAllAccess();

@@ -3,8 +3,11 @@
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UMDDataDiv.h"
+#include "UMessages.h"
+#include "ULiveChanges.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,6 +32,35 @@ void LogChange(const char *key, const char *def, const RICControl &c, bool ok)
     AllLog().AddLog(LangStr(QString::fromLatin1(key), QString::fromUtf8(def)), Description(c), ok);
 }
 
+struct TControlColumns {
+    explicit TControlColumns(const TDataSet &ds)
+        : id(ds.FieldIndex(QStringLiteral("ControlID")))
+        , type(ds.FieldIndex(QStringLiteral("Type")))
+        , name(ds.FieldIndex(QStringLiteral("Name")))
+        , serial(ds.FieldIndex(QStringLiteral("Serial")))
+        , enable(ds.FieldIndex(QStringLiteral("Enable")))
+        , address(ds.FieldIndex(QStringLiteral("ICAddress")))
+        , st(ds.FieldIndex(QStringLiteral("ICisST")))
+        , stamp(ds.FieldIndex(QStringLiteral("TimeTamp")))
+    {
+    }
+    int id, type, name, serial, enable, address, st, stamp;
+};
+
+RICControl ReadControl(const TDataSet &ds, const TControlColumns &c)
+{
+    RICControl r;
+    r.ControlID = ds.Int(c.id);
+    r.ControlType = ds.Int(c.type);
+    r.ControlName = ds.String(c.name);
+    r.SerialNo = ds.String(c.serial);
+    r.Enabled = ds.Bool(c.enable);
+    r.Address = ds.Int(c.address);
+    r.isST = ds.Bool(c.st);
+    r.TimeTamp = ds.DateTime(c.stamp);
+    return r;
+}
+
 } // namespace
 
 TAllControl::TAllControl()
@@ -42,27 +74,39 @@ void TAllControl::InitAllData()
     TDataSetPtr ds = MDHardware().GetControlDataSet();
     if (!ds)
         return;
-    const int fID = ds->FieldIndex(QStringLiteral("ControlID"));
-    const int fType = ds->FieldIndex(QStringLiteral("Type"));
-    const int fName = ds->FieldIndex(QStringLiteral("Name"));
-    const int fSerial = ds->FieldIndex(QStringLiteral("Serial"));
-    const int fEnable = ds->FieldIndex(QStringLiteral("Enable"));
-    const int fAddress = ds->FieldIndex(QStringLiteral("ICAddress"));
-    const int fST = ds->FieldIndex(QStringLiteral("ICisST"));
+    const TControlColumns columns(*ds);
     while (ds->Next()) {
-        RICControl c;
-        c.ControlID = ds->Int(fID);
-        c.ControlType = ds->Int(fType);
+        const RICControl c = ReadControl(*ds, columns);
         if (c.ControlType != 0)
             continue; // rows of other kinds of controllers share the table
-        c.ControlName = ds->String(fName);
-        c.SerialNo = ds->String(fSerial);
-        c.Enabled = ds->Bool(fEnable);
-        c.Address = ds->Int(fAddress);
-        c.isST = ds->Bool(fST);
         FItems.append(c);
     }
     ds->Close();
+}
+
+bool TAllControl::RefreshControl(int ID)
+{
+    TDataSetPtr ds = MDHardware().GetControlDataSetOf(ID);
+    if (!ds)
+        return false;
+    std::optional<RICControl> row;
+    if (ds->Next())
+        row = ReadControl(*ds, TControlColumns(*ds));
+    ds->Close();
+    const int i = IndexOf(ID);
+    if (!row || row->ControlType != 0) {
+        if (i >= 0)
+            FItems.removeAt(i);
+    } else if (i >= 0) {
+        FItems[i] = *row;
+    } else {
+        // In table order, as a load would place it.
+        int at = 0;
+        while (at < FItems.size() && FItems.at(at).ControlID < ID)
+            ++at;
+        FItems.insert(at, *row);
+    }
+    return true;
 }
 
 int TAllControl::IndexOf(int ID) const
@@ -91,6 +135,14 @@ bool TAllControl::EditControl(RICControl &Data)
             FItems[i] = Data;
     }
     LogChange("EditController", "修改控制器", Data, ok);
+    if (FLastRSI == RSI_M_Changed) {
+        // Another workstation changed it since it was read: its version is shown, not overwritten.
+        RefreshControl(Data.ControlID);
+        const int i = IndexOf(Data.ControlID);
+        if (i >= 0)
+            Data = FItems.at(i);
+        Messages().Error(RecordChangedText());
+    }
     return ok;
 }
 
@@ -217,6 +269,11 @@ TAllControl &AllControl()
     if (!instance)
         instance = std::make_unique<TAllControl>();
     return *instance;
+}
+
+TAllControl *LoadedAllControl()
+{
+    return Instance().get();
 }
 
 void FreeAllControl()

@@ -31,11 +31,16 @@ public:
     // Each change is logged, success or not; the registry shows no message of its own.
     // A new controller enters the list at the next InitAllData.
     bool AddControl(RICControl &Data); // Data.ControlID receives the new key
+    // Refused (LastRSI 9, with a message) when another workstation changed the controller
+    // since Data was read; Data then holds the stored controller.
     bool EditControl(RICControl &Data);
     // The data module's code of the last add or edit (5: the serial number is taken), so
     // that a refusal can be explained.
     TRSI LastRSI() const { return FLastRSI; }
     bool DeleteControl(const RICControl &Obj);
+    // Reads one controller again (another workstation changed it): replaced, added in table
+    // order, or taken out when it is gone. False when the table cannot be read.
+    bool RefreshControl(int ID);
 
     bool isExist(int ID) const;
     bool isExist(const RICControl &AData) const { return isExist(AData.ControlID); }
@@ -75,3 +80,5 @@ private:
 TAllControl &AllControl();
 // Frees the registry (shut-down; tests start afresh with it).
 void FreeAllControl();
+// The registry when it has been loaded; nullptr otherwise.
+TAllControl *LoadedAllControl();

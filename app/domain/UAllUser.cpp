@@ -6,6 +6,7 @@
 #include "UPublicObject.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -115,22 +116,53 @@ void TAllUser::InitAllData()
     TDataSetPtr ds = DataSystem().GetUserDataSet();
     if (!ds)
         return;
-    const int fID = ds->FieldIndex(QStringLiteral("UserID"));
-    const int fCode = ds->FieldIndex(QStringLiteral("UserCode"));
-    const int fName = ds->FieldIndex(QStringLiteral("UserName"));
-    const int fPass = ds->FieldIndex(QStringLiteral("UserPassWord"));
-    const int fPower = ds->FieldIndex(QStringLiteral("ICPower"));
     while (ds->Next()) {
-        RUser r;
+        RUser r = ReadUser(*ds);
         r.index = Count();
-        r.UserID = ds->Int(fID);
-        r.UserCode = ds->String(fCode);
-        r.UserName = ds->String(fName);
-        r.PassWord = ds->String(fPass);
-        r.PowerStr = ds->String(fPower);
         Add(std::make_unique<TUser>(r, this));
     }
     ds->Close();
+}
+
+RUser TAllUser::ReadUser(const TDataSet &ds)
+{
+    RUser r;
+    r.UserID = ds.Int(ds.FieldIndex(QStringLiteral("UserID")));
+    r.UserCode = ds.String(ds.FieldIndex(QStringLiteral("UserCode")));
+    r.UserName = ds.String(ds.FieldIndex(QStringLiteral("UserName")));
+    r.PassWord = ds.String(ds.FieldIndex(QStringLiteral("UserPassWord")));
+    r.PowerStr = ds.String(ds.FieldIndex(QStringLiteral("ICPower")));
+    return r;
+}
+
+bool TAllUser::RefreshUser(int UserID)
+{
+    TDataSetPtr ds = DataSystem().OpenDataSet(QStringLiteral("select * from TUser where UserID = :UserID"),
+                                              {{QStringLiteral("UserID"), UserID}},
+                                              QStringLiteral("TAllUser"), QStringLiteral("RefreshUser"));
+    if (!ds)
+        return false;
+    std::optional<RUser> row;
+    if (ds->Next())
+        row = ReadUser(*ds);
+    ds->Close();
+    TUser *user = GetUser(UserID);
+    if (!row) {
+        if (user && !(LoggedIn() && LoggedIn()->Data().UserID == UserID))
+            Remove(user);
+        return true;
+    }
+    if (user) {
+        row->index = user->Data().index;
+        user->SetData(*row);
+    } else {
+        row->index = Count();
+        Add(std::make_unique<TUser>(*row, this));
+    }
+    // Rights given or taken elsewhere apply to the logged-in operator at once.
+    if (LoggedIn() && LoggedIn()->Data().UserID == UserID)
+        LoggedIn()->SetData(*row);
+    return true;
 }
 
 bool TAllUser::AddUser(RUser &AData)
@@ -282,6 +314,11 @@ TAllUser &AllUser()
     if (!instance)
         instance = std::make_unique<TAllUser>();
     return *instance;
+}
+
+TAllUser *LoadedAllUser()
+{
+    return Instance().get();
 }
 
 void FreeAllUser()

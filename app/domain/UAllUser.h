@@ -64,6 +64,9 @@ public:
 
     // Reloads every user; the list stays empty when the table cannot be read.
     void InitAllData();
+    // Reads one user again (another workstation changed it): updated, added, or taken out
+    // when it is gone (never the logged-in user). False when the table cannot be read.
+    bool RefreshUser(int UserID);
 
     // The logged-in user's rights string becomes the new user's (when somebody is logged
     // in); on success AData carries the new UserID and the new user is NewObject().
@@ -97,6 +100,7 @@ public:
 
 private:
     bool FinishLogin(const RUser &record);
+    static RUser ReadUser(const TDataSet &ds);
 
     bool FisLogin = false;
 };
@@ -113,5 +117,7 @@ bool UserHasPowr(const QString &key, bool showDlg);
 TAllUser &AllUser();
 // Frees the registry (shut-down); the next AllUser() loads it again.
 void FreeAllUser();
+// The registry when it has been loaded; nullptr otherwise.
+TAllUser *LoadedAllUser();
 // Forgets the user registry and the logged-in user (tests).
 void ResetUsersForTest();

@@ -10,6 +10,7 @@
 #include "UDataConn.h"
 #include "UDataSet.h"
 #include "UMDDataCard.h"
+#include "ULiveChanges.h"
 #include "UMessages.h"
 #include "UProgramDir.h"
 
@@ -376,8 +377,60 @@ void TAllEmployee::Refresh(TOnLoadingEmp onLoading)
     Load();
 }
 
+bool TAllEmployee::RefreshPerson(int ID)
+{
+    if (FLoading || ID <= 0)
+        return false;
+    TDataSetPtr ds = MDCard().GetEmpDataSetOf(ID);
+    if (!ds)
+        return false;
+    if (!ds->Next()) {
+        ds->Close();
+        return true; // rows are never removed; nothing to show
+    }
+    const TEmpColumns columns(*ds);
+    QString acs;
+    TEmpSlot slot = ReadSlot(*ds, columns, acs);
+    ds->Close();
+    auto shared = std::make_shared<RAcsShared>();
+    const TStatus decoded = DecCode(shared->AcsData, acs);
+    if (decoded)
+        shared->AcsString = acs;
+    else
+        AllLog().AddLog(Lang("AcsStringError", "权限数据错误"),
+                        QStringLiteral("TEmployee EmployeeID=%1: %2").arg(ID).arg(decoded.error()), false);
+    slot.Acs = std::move(shared);
+    const int at = FindSlot(ID);
+    if (at >= 0) {
+        FSlots[std::size_t(at)] = std::move(slot);
+    } else if (ID <= FDenseEnd && FSlots[std::size_t(ID - 1)].EmployeeID == 0) {
+        FSlots[std::size_t(ID - 1)] = std::move(slot); // a gap
+    } else if (ID == FDenseEnd + 1 && FDenseEnd == Count()) {
+        FSlots.push_back(std::move(slot)); // the next identity: the dense part grows
+        ++FDenseEnd;
+    } else {
+        const auto tail = FSlots.begin() + FDenseEnd;
+        const auto pos = std::lower_bound(tail, FSlots.end(), ID,
+                                          [](const TEmpSlot &s, int id) { return s.EmployeeID < id; });
+        FSlots.insert(pos, std::move(slot));
+    }
+    return true;
+}
+
+void TAllEmployee::RefuseStale(int ID)
+{
+    RefreshPerson(ID);
+    if (!FQuietRefusals)
+        Messages().Error(RecordChangedText());
+}
+
 void TAllEmployee::Load()
 {
+    FLoading = true;
+    struct TDone {
+        bool &flag;
+        ~TDone() { flag = false; }
+    } done {FLoading};
     std::vector<TEmpSlot>().swap(FSlots);
     FDenseEnd = 0;
     // The number of rows and the highest identity, which size the dense part of the list and
@@ -674,13 +727,15 @@ bool TAllEmployee::AddEmployee(REmpData &Data)
 bool TAllEmployee::EditEmp(const REmpData &AData)
 {
     REmployee e = AData.Emp;
-    e.TimeStamp = Now();
+    e.TimeStamp = NextStamp(AData.Emp.TimeStamp);
     const std::optional<REmployee> before = StoredPerson(e.EmployeeID);
     const TResult<REmpData> stored = ForStorage(e);
-    const TRSI code = stored ? MDCard().EditEmployee(stored.value()) : RSI_M_Other;
+    const TRSI code = stored ? MDCard().EditEmployee(stored.value(), AData.Emp.TimeStamp) : RSI_M_Other;
     const bool ok = code == RSI_M_OK;
     RefuseTakenCard(code);
     AllLog().AddLog(Lang("EditEmp", "编辑人员"), PersonText(e), ok);
+    if (code == RSI_M_Changed)
+        RefuseStale(e.EmployeeID);
     if (ok) {
         Overwrite(e);
         if (before)
@@ -696,7 +751,7 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     work.Emp.CardNo = QStringLiteral("0");
     work.Emp.EmployeeCode.clear();
     work.Emp.EmployeeName.clear();
-    work.Emp.TimeStamp = Now();
+    work.Emp.TimeStamp = NextStamp(Obj.Emp.TimeStamp);
     const REmployee before = StoredPerson(Obj.Emp.EmployeeID).value_or(Obj.Emp);
     const bool ok = MDCard().DelEmployee(work) == RSI_M_OK;
     AllLog().AddLog(Lang("DeleteEmp", "删除人员"), PersonText(Obj.Emp), ok);
@@ -711,7 +766,8 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
 bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
 {
     REmployee &e = AData.Emp;
-    e.TimeStamp = Now();
+    const QDateTime loadedStamp = e.TimeStamp;
+    e.TimeStamp = NextStamp(loadedStamp);
     bool ok = true;
     if (e.AccessID <= 0) {
         e.AcsString = MakeAcsString(e.AcsData);
@@ -727,10 +783,16 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
             stored = converted.value();
     }
     const std::optional<REmployee> before = MCards ? std::nullopt : StoredPerson(e.EmployeeID);
-    const TRSI code = ok ? MDCard().EditEmpCardAcs(stored, MCards) : RSI_M_Other;
+    const TRSI code = ok ? MDCard().EditEmpCardAcs(stored, MCards, loadedStamp) : RSI_M_Other;
     ok = code == RSI_M_OK;
+    if (!ok)
+        e.TimeStamp = loadedStamp; // nothing stored: the record still matches the row
     RefuseTakenCard(code);
     AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
+    if (code == RSI_M_Changed) {
+        RefuseStale(e.EmployeeID);
+        AData = GeREmpDataByID(e.EmployeeID); // the caller shows what is stored
+    }
     if (ok) {
         Overwrite(e);
         if (before) // a new card number may name the photo file
@@ -750,6 +812,11 @@ int TAllEmployee::IssueToMany(std::vector<REmpData> &people, const REmpData &cho
     int failures = 0;
     std::size_t next = 0;
     bool stop = false;
+    FQuietRefusals = true;
+    struct TLoud {
+        bool &flag;
+        ~TLoud() { flag = false; }
+    } loud {FQuietRefusals};
     while (next < people.size() && !stop) {
         const bool grouped = DataSystem().BeginBatch().ok();
         QElapsedTimer clock;
@@ -802,10 +869,15 @@ void TAllEmployee::RefuseTakenCard(TRSI code)
 
 bool TAllEmployee::SetBlack(REmpData &AData, bool isBlack)
 {
-    AData.Emp.TimeStamp = Now();
+    // The stamp moves, so that an edit read before the change is refused instead of
+    // writing the old blacklist flag back.
+    const REmployee before = AData.Emp;
+    AData.Emp.TimeStamp = NextStamp(AData.Emp.TimeStamp);
     AData.Emp.isBlackCard = isBlack;
-    if (MDCard().EditEmpBlack(AData, isBlack) != RSI_M_OK)
+    if (MDCard().EditEmpBlack(AData, isBlack) != RSI_M_OK) {
+        AData.Emp = before;
         return false;
+    }
     FBlackChange = true;
     Overwrite(AData.Emp);
     return true;
@@ -1021,6 +1093,11 @@ TAllEmployee &CreateAllEmployee(TOnLoadingEmp onLoading)
     Instance().reset();
     Instance() = std::make_unique<TAllEmployee>(std::move(onLoading));
     return *Instance();
+}
+
+TAllEmployee *LoadedAllEmployee()
+{
+    return Instance().get();
 }
 
 void FreeAllEmployee()

@@ -61,12 +61,18 @@ public:
     // Reloads the list, reporting progress to onLoading. A row whose access string cannot
     // be read gets an empty permission and one log entry naming it; the rest loads.
     void Refresh(TOnLoadingEmp onLoading = {});
+    // Reads one person again (another workstation changed it): the slot is replaced, or the
+    // person placed as a load would. False when the row cannot be read (or a load is running).
+    bool RefreshPerson(int ID);
 
     // --- changes (each sets TimeStamp to now; the list changes only on success) ----------
     // Stores a new person (reusing a deleted row when there is one) with the defaults of a
     // new person; Data.Emp.EmployeeID receives the identity. A reused row's slot takes the
     // person at once; a new row enters the list at the next load.
     bool AddEmployee(REmpData &Data);
+    // AData.Emp.TimeStamp is the stamp the person was read with: when another workstation
+    // changed the person since, the edit is refused with a message and the person is read
+    // again (the list then shows the stored version). The same holds for EditEmpCardAcs.
     bool EditEmp(const REmpData &AData);
     // Soft delete: the row and the slot are marked deleted with card "0" and empty code
     // and name; the log names the card and code the person had.
@@ -197,6 +203,10 @@ private:
     QImage FEmpPhoto;
     TOnLoadingEmp FOnLoadingEmp;
     bool FBlackChange = false;
+    bool FLoading = false;
+    bool FQuietRefusals = false; // IssueToMany reports each person itself
+    // A refused stale edit: reads the person again and tells the operator.
+    void RefuseStale(int ID);
 };
 
 TAllEmployee &AllEmployee();
@@ -204,3 +214,5 @@ TAllEmployee &AllEmployee();
 TAllEmployee &CreateAllEmployee(TOnLoadingEmp onLoading);
 // Frees the registry (shut-down; tests start afresh with it).
 void FreeAllEmployee();
+// The registry when it has been loaded; nullptr otherwise.
+TAllEmployee *LoadedAllEmployee();

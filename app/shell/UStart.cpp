@@ -24,6 +24,7 @@
 #include "UMessages.h"
 #include "UProgramDir.h"
 #include "UStype.h"
+#include "ULiveChanges.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -89,8 +90,10 @@ bool TStart::ConnectLoop()
     for (;;) {
         // A missing local file is no failure to report: the settings window offers to
         // create it. Any other failure is shown with the driver's text.
-        if (!LocalDatabaseMissing(GetDBLink().DBConif()) && DataSystem().TestDBLink())
+        if (!LocalDatabaseMissing(GetDBLink().DBConif()) && DataSystem().TestDBLink()) {
+            LiveChanges(); // other workstations' changes reach the registries from now on
             return true;
+        }
         const int answer = FExecDataLink ? FExecDataLink(*FDataLink) : FDataLink->exec();
         if (answer != QDialog::Accepted)
             return false;
@@ -210,6 +213,7 @@ void TStart::ShutDown()
     BreakFrmProcess();
 
     Step(QStringLiteral("DesDev"), QStringLiteral("卸载设备"));
+    FreeLiveChanges();
     FreeAllEmployee();
     FreeAllAccess();
     FreeAllControl();

@@ -7,6 +7,7 @@
 #include "UFrmEditUserPower.h"
 #include "UMessages.h"
 #include "UPublicFun.h"
+#include "ULiveChanges.h"
 
 #include <QAction>
 #include <QMenu>
@@ -292,6 +293,8 @@ TFrmUser::TFrmUser(QWidget *parent)
     , FModel(this)
 {
     setWindowTitle(QStringLiteral("用户管理"));
+    connect(&LiveChanges(), &TLiveChanges::UserChanged, this, [this] { ShowList(); });
+    connect(&LiveChanges(), &TLiveChanges::Reloaded, this, [this] { ShowList(); });
     SetListModel(&FModel);
     MenuItem_Add->setText(QStringLiteral("新增用户(&N)..."));
     MenuItem_Edit->setText(QStringLiteral("修改用户(&E)..."));

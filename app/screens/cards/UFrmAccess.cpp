@@ -8,6 +8,7 @@
 #include "UPublicFun.h"
 #include "UStype.h"
 #include "UStypeControls.h"
+#include "ULiveChanges.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +73,8 @@ TFrmAccess::TFrmAccess(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("预定义权限"));
     SetListModel(&FModel);
+    connect(&LiveChanges(), &TLiveChanges::AccessChanged, this, [this] { RefreshQury(); });
+    connect(&LiveChanges(), &TLiveChanges::Reloaded, this, [this] { RefreshQury(); });
 
     const RSearchBox search = AddSearchBox(QStringLiteral("EditSearch"), [this] { TimerQuryTimer(); });
     Label_Search = search.Label;

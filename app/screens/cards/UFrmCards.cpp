@@ -22,6 +22,7 @@
 #include "UResultLine.h"
 #include "UStype.h"
 #include "UStypeControls.h"
+#include "ULiveChanges.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -327,6 +328,13 @@ TBFrmCardList::TBFrmCardList(TCardsListModel *model, bool showBlack, QWidget *pa
 {
     FModel->setParent(this);
     SetListModel(FModel);
+    // Another workstation changed a person: that row shows the stored version.
+    connect(&LiveChanges(), &TLiveChanges::PersonChanged, this, [this](int id) {
+        const int node = FModel->NodeOfID(id);
+        if (node != TListTreeModel::NoNode)
+            FModel->RefreshRow(node);
+    });
+    connect(&LiveChanges(), &TLiveChanges::Reloaded, this, [this] { RefreshQury(); });
 
     const RSearchBox search = AddSearchBox(QStringLiteral("EditSearch"), [this] { TimerQuryTimer(); });
     Label_Search = search.Label;

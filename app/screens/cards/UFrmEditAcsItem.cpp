@@ -76,8 +76,14 @@ void TFrmEditAcsItem::OKClick()
 
     // A refused store is logged by the registry; the dialog stays open.
     const bool ok = item.AccessID != 0 ? AllAccess().EditAcs(item) : AllAccess().AddAcs(item);
-    if (!ok)
+    if (!ok) {
+        if (item.StoredName != AccessData.StoredName || item.StoredSrting != AccessData.StoredSrting) {
+            // Changed on another workstation: the dialog shows the stored permission now.
+            AccessData = item;
+            FormShow();
+        }
         return;
+    }
     item.AcsSrting = MakeAcsString(item.AcsData);
     AccessData = item;
     accept();

@@ -7,6 +7,7 @@
 #include "UPublicFun.h"
 #include "UStype.h"
 #include "UStypeControls.h"
+#include "ULiveChanges.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -75,6 +76,8 @@ TFrmControl::TFrmControl(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("控制器"));
     SetListModel(&FModel);
+    connect(&LiveChanges(), &TLiveChanges::ControlChanged, this, [this] { ShowList(); });
+    connect(&LiveChanges(), &TLiveChanges::Reloaded, this, [this] { ShowList(); });
 
     const RSearchBox search = AddSearchBox(QStringLiteral("EditCard"), [this] { TimerQuryTimer(); });
     Label_Search = search.Label;

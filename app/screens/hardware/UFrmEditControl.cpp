@@ -100,6 +100,10 @@ void TFrmEditControl::OKClick()
         accept();
         return;
     }
+    if (AllControl().LastRSI() == RSI_M_Changed) {
+        FormShow(); // changed on another workstation: the stored controller is shown (and said)
+        return;
+    }
     if (AllControl().LastRSI() == RSI_M_Exist)
         Messages().Error(LangStr(QStringLiteral("SerialExists"), QStringLiteral("序列号已被其它控制器使用！"))
                          + QLatin1Char(' ') + serial);

@@ -338,8 +338,15 @@ void TFrmEditEmployee::OKClick()
         if (TAllEmployee::CheckCode(true, n.EmployeeID, n.EmployeeCode))
             return;
         stored = AllEmployee().EditEmp(NewEmpData);
-        if (stored)
+        if (stored) {
             Employee = NewEmpData;
+        } else if (const REmpData current = AllEmployee().GeREmpDataByID(n.EmployeeID);
+                   current.Emp.TimeStamp != Employee.Emp.TimeStamp) {
+            // Changed on another workstation (the registry said so): the stored person is shown.
+            Employee = current;
+            FormShow();
+            return;
+        }
     } else {
         n.EmployeeID = 0;
         if (TAllEmployee::CheckCode(true, 0, n.EmployeeCode))

@@ -239,4 +239,49 @@ TEST_P(TDataSystemTest, ALogWriteReopensAClosedConnection)
     EXPECT_EQ(Count(QStringLiteral("TLog")), 1);
 }
 
+TEST_P(TDataSystemTest, ALostServerConnectionIsDroppedAndTheNextStatementReconnects)
+{
+    TDataSystem &ds = DataSystem();
+    // A statement the server refuses leaves a working connection as it is.
+    EXPECT_FALSE(ds.Run(QStringLiteral("select * from NoSuchTable")).ok());
+    EXPECT_TRUE(ds.IsOpen());
+    if (GetParam() != TEngine::PostgreSQL)
+        return;
+    const QString pid = SqlValue(QStringLiteral("select pg_backend_pid()")).toString();
+    ASSERT_EQ(PgAdmin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)), QString());
+    EXPECT_FALSE(ds.Run(QStringLiteral("select 1")).ok());
+    EXPECT_FALSE(ds.IsOpen());
+    EXPECT_EQ(SqlValue(QStringLiteral("select 1")).toInt(), 1);
+    EXPECT_NE(SqlValue(QStringLiteral("select pg_backend_pid()")).toString(), pid);
+
+    // Several servers: the first that answers and takes writes is used.
+    const RPgServer server = PgServer();
+    RDBConfig config = ds.SessionConfig();
+    config.SQLServerName = QStringLiteral("127.0.0.1:1,%1:%2").arg(server.host).arg(server.port);
+    EXPECT_TRUE(TDataSystem::TestConnection(config).ok());
+    config.SQLServerName = QStringLiteral("127.0.0.1:1,127.0.0.1:2");
+    EXPECT_FALSE(TDataSystem::TestConnection(config).ok());
+}
+
+TEST(PgServers, ServerTextsInLibpqMultiHostForm)
+{
+    struct RCase {
+        const char *server, *hosts, *ports;
+    };
+    const RCase cases[] = {
+        {"db1", "db1", ""},
+        {"db1,5433", "db1", "5433"}, // the single-server form "host,port"
+        {"db1:5433", "db1", "5433"},
+        {"db1,db2", "db1,db2", ""},
+        {"db1:5433, db2:5434", "db1,db2", "5433,5434"},
+        {"db1:5433,db2", "db1,db2", "5433,5432"},
+        {"db1,db2,db3", "db1,db2,db3", ""},
+    };
+    for (const RCase &c : cases) {
+        const RPgHosts got = SplitPgServers(QString::fromLatin1(c.server));
+        EXPECT_EQ(got.Hosts, QString::fromLatin1(c.hosts)) << c.server;
+        EXPECT_EQ(got.Ports, QString::fromLatin1(c.ports)) << c.server;
+    }
+}
+
 LUMORA_DB_ENGINES(TDataSystemTest);
