@@ -160,8 +160,10 @@ bool StoreRow(const RImportRow &row)
     }
     const REmpData before = all.Item(all.IndexOfID(row.existingID));
     d.Emp.CardNo = before.Emp.CardNo; // a new card number goes with the permission, below
+    d.Emp.TimeStamp = before.Emp.TimeStamp; // the file's row carries no stamp; ours is current
     if (!all.EditEmp(d))
         return false;
+    d.Emp.TimeStamp = all.Item(all.IndexOfID(row.existingID)).Emp.TimeStamp;
     const bool cardChanged = row.hasCard && before.Emp.CardNo != card;
     const bool accessChanged = row.hasAccess && before.Emp.AccessID != access;
     if (!cardChanged && !accessChanged)
