@@ -2,10 +2,16 @@
 
 #include <QMutex>
 
+#include <limits>
+
 namespace {
 
 QMutex ClockLock;
 std::function<QDateTime()> TestClock;
+// The last second asked for and its local time: a local time costs a look at the zone
+// files, and bulk work asks for the time many times a second.
+qint64 CachedSecond = std::numeric_limits<qint64>::min();
+QDateTime CachedNow;
 
 } // namespace
 
@@ -21,9 +27,18 @@ QDateTime Now()
     std::function<QDateTime()> clock;
     {
         QMutexLocker locker(&ClockLock);
+        if (!TestClock) {
+            const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+            const qint64 second = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+            if (second != CachedSecond) {
+                CachedNow = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::LocalTime);
+                CachedSecond = second;
+            }
+            return CachedNow;
+        }
         clock = TestClock;
     }
-    return WholeSeconds(clock ? clock() : QDateTime::currentDateTime());
+    return WholeSeconds(clock());
 }
 
 void SetClockForTest(std::function<QDateTime()> clock)

@@ -191,6 +191,7 @@ TDataSystem::TDataSystem()
 
 TDataSystem::~TDataSystem()
 {
+    ForgetKept();
     {
         QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         db.close();
@@ -210,6 +211,7 @@ bool TDataSystem::IsOpen() const
 
 void TDataSystem::CloseConnection()
 {
+    ForgetKept();
     QSqlDatabase db = Connection();
     db.close();
 }
@@ -253,6 +255,7 @@ TStatus TDataSystem::OpenShared(int timeoutSeconds)
         FDialect = wanted;
         QSqlDatabase::addDatabase(FDialect.DriverName(), FConnectionName);
     }
+    ForgetKept();
     QSqlDatabase db = Connection();
     db.close();
     FListening = false;
@@ -590,6 +593,40 @@ TResult<QSqlQuery> TDataSystem::Run(const QString &sql, const TBinds &binds)
     return q;
 }
 
+void TDataSystem::ForgetKept()
+{
+    FKept.clear();
+}
+
+TResult<QSqlQuery *> TDataSystem::RunKept(const QString &sql, const TBinds &binds)
+{
+    // Statements of a few fixed texts; a bound keeps a caller with ever new texts small.
+    constexpr std::size_t MaxKept = 64;
+    const TStatus open = EnsureOpen();
+    if (!open)
+        return RError {open.error()};
+    auto kept = FKept.find(sql);
+    if (kept == FKept.end()) {
+        if (FKept.size() >= MaxKept)
+            ForgetKept();
+        auto query = std::make_unique<QSqlQuery>(Connection());
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            return TDataSystemConfig::Failure(query->lastError());
+        kept = FKept.emplace(sql, std::move(query)).first;
+    }
+    QSqlQuery &query = *kept->second;
+    for (const RBind &b : binds)
+        query.bindValue(QLatin1Char(':') + b.Name, FDialect.Bind(b.Value));
+    if (!query.exec()) {
+        const RError failed = TDataSystemConfig::Failure(query.lastError());
+        FKept.erase(kept); // prepared again next time, should the failure have spoilt it
+        DropIfLost();
+        return failed;
+    }
+    return &query;
+}
+
 // --- Operators ---------------------------------------------------------------------------
 
 TResult<int> TDataSystem::LookDataExist(const QString &field, const QString &idField, const QString &table,
@@ -639,13 +676,17 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
     columns.reserve(values.size());
     for (const RBind &b : values)
         columns << b.Name;
-    auto q = Run(FDialect.InsertReturningKey(table, columns, key), values);
+    auto q = RunKept(FDialect.InsertReturningKey(table, columns, key), values);
     if (!q)
         return q.failure();
-    QSqlQuery &query = q.value();
-    if (!query.next())
-        return query.lastError().isValid() ? TDataSystemConfig::Failure(query.lastError())
-                                           : RError {QStringLiteral("the new key was not returned")};
+    QSqlQuery &query = *q.value();
+    if (!query.next()) {
+        const bool error = query.lastError().isValid();
+        const RError failed = error ? TDataSystemConfig::Failure(query.lastError())
+                                    : RError {QStringLiteral("the new key was not returned")};
+        query.finish();
+        return failed;
+    }
     const int id = query.value(0).toInt();
     query.finish(); // completes the statement (SQLite commits on reset)
     return id;
@@ -653,12 +694,28 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
 
 TResult<int> TDataSystem::ExecCount(const QString &sql, const TBinds &binds)
 {
-    auto q = Run(sql, binds);
+    auto q = RunKept(sql, binds);
     if (!q)
         return q.failure();
-    const int n = q.value().numRowsAffected();
-    q.value().finish();
+    const int n = q.value()->numRowsAffected();
+    q.value()->finish();
     return n;
+}
+
+TResult<QVariant> TDataSystem::SelectValue(const QString &sql, const TBinds &binds)
+{
+    auto q = RunKept(sql, binds);
+    if (!q)
+        return q.failure();
+    QSqlQuery &query = *q.value();
+    QVariant value;
+    if (query.next())
+        value = query.value(0);
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        return TDataSystemConfig::Failure(error);
+    return value;
 }
 
 TRSI TDataSystem::EditUser(const RUser &AData)
@@ -803,8 +860,7 @@ TRSI TDataSystem::DoLog(const RLog &AData)
         CloseConnection();
         return RSI_M_Other;
     }
-    auto q = TDataSystemConfig::Exec(
-        Connection(), FDialect,
+    auto q = RunKept(
         QStringLiteral("insert into TLog (LogDateTime, UserCode, Event, msg, Result, Computer) "
                        "values (:LogDateTime, :UserCode, :Event, :msg, :Result, :Computer)"),
         {{QStringLiteral("LogDateTime"), Now()},
@@ -818,7 +874,7 @@ TRSI TDataSystem::DoLog(const RLog &AData)
         CloseConnection();
         return RSI_M_Other;
     }
-    q.value().finish();
+    q.value()->finish();
     return RSI_M_OK;
 }
 

@@ -16,12 +16,15 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 struct RUser {
     int index = 0;
@@ -158,11 +161,19 @@ public:
     TResult<int> InsertReturningKey(const QString &table, const QString &key, const TBinds &values);
     // Runs a change and gives the number of rows it touched.
     TResult<int> ExecCount(const QString &sql, const TBinds &binds);
+    // The first column of the first row of a select (a null value when there is no row).
+    TResult<QVariant> SelectValue(const QString &sql, const TBinds &binds);
     // Runs a select and hands its rows out; nullptr on error (logged when logError).
     TDataSetPtr OpenDataSet(const QString &sql, const TBinds &binds, const QString &className,
                             const QString &funName, bool logError = true);
 
 private:
+    // Runs a statement through a query prepared once for its text and kept until the
+    // connection closes: changes repeated row after row skip the parse (and, on a server, the
+    // round trips of preparing and freeing). The caller reads what it needs and finishes the
+    // query before the next statement; nothing may hold on to it.
+    TResult<QSqlQuery *> RunKept(const QString &sql, const TBinds &binds);
+    void ForgetKept();
     // Runs statements (which create table) unless the table is there.
     TStatus EnsureTable(const QString &table, const QStringList &statements);
     // Where the session connects: fixed at its first successful connect.
@@ -193,6 +204,7 @@ private:
     QMetaObject::Connection FNotifyLink;
     bool FListening = false;
     bool FEverOpened = false;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> FKept;
 };
 
 // Opens db (driver already chosen) for the engine of dbType with a connection string of

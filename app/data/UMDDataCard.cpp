@@ -66,7 +66,7 @@ TRSI TMDCard::NothingUpdated(int EmployeeID, const std::optional<QDateTime> &loa
 }
 
 TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDeleted,
-                                       const std::optional<QDateTime> &loadedStamp)
+                                       const std::optional<QDateTime> &loadedStamp, bool withAcs)
 {
     QString sql = QStringLiteral(
         "update TEmployee set CardNo = :CardNo, PIN = :PIN, EmpEnable = :EmpEnable, EmployeeCode = "
@@ -104,10 +104,14 @@ TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDelete
         // Taking over a deleted row: the new person must not inherit the former holder's
         // photo, permission or job, so those columns are written as a new row would have them.
         sql.replace(QStringLiteral(" where EmployeeID"),
-                    QStringLiteral(", JobID = :JobID, DeptID = :DeptID, AcsString = NULL, Photo = NULL"
-                                   " where EmployeeID"));
+                    withAcs ? QStringLiteral(", JobID = :JobID, DeptID = :DeptID, AcsString = :AcsString, Photo = NULL"
+                                             " where EmployeeID")
+                            : QStringLiteral(", JobID = :JobID, DeptID = :DeptID, AcsString = NULL, Photo = NULL"
+                                             " where EmployeeID"));
         binds.append({Id("JobID"), AData.JobID});
         binds.append({Id("DeptID"), AData.DeptID});
+        if (withAcs)
+            binds.append({Id("AcsString"), AData.AcsString});
         // Only while the row is still free, so that two workstations adding at once never
         // write the same row.
         sql += QStringLiteral(" and Deleted = :WasDeleted");
@@ -124,27 +128,25 @@ TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDelete
     return n.value() > 0 ? TEditResult::Done : TEditResult::Missing;
 }
 
-TRSI TMDCard::AddEmployee(REmpData &AData)
+TRSI TMDCard::AddEmployee(REmpData &AData, bool WithCardAcs)
 {
     const TSqlDialect &dialect = FSystem.Dialect();
+    const QString freeRow = dialect.SelectFirst(QStringLiteral("EmployeeID"),
+                                                       QStringLiteral("TEmployee where Deleted = :Deleted"));
     for (int attempt = 0; attempt < ReuseAttempts; ++attempt) {
-        const QString sql = dialect.SelectFirst(QStringLiteral("EmployeeID"),
-                                                QStringLiteral("TEmployee where Deleted = :Deleted"));
         const auto id = [&]() -> int {
-            auto q = FSystem.Run(sql, {{Id("Deleted"), true}});
-            if (!q) {
-                Log(q.error() + QLatin1Char(' ') + sql, QStringLiteral("GetEmpDelIDX"));
+            const auto found = FSystem.SelectValue(freeRow, {{Id("Deleted"), true}});
+            if (!found) {
+                Log(found.error() + QLatin1Char(' ') + freeRow, QStringLiteral("GetEmpDelIDX"));
                 return 0;
             }
-            const int found = q.value().next() ? q.value().value(0).toInt() : 0;
-            q.value().finish();
-            return found;
+            return found.value().toInt();
         }();
         if (id <= 0)
             break;
         REmployee emp = AData.Emp;
         emp.EmployeeID = id;
-        switch (FullEdit(emp, true)) {
+        switch (FullEdit(emp, true, std::nullopt, WithCardAcs)) {
         case TEditResult::Done:
             AData.Emp.EmployeeID = id;
             return RSI_M_OK;
@@ -158,30 +160,34 @@ TRSI TMDCard::AddEmployee(REmpData &AData)
     }
 
     const REmployee &e = AData.Emp;
-    const auto key = FSystem.InsertReturningKey(QStringLiteral("TEmployee"), QStringLiteral("EmployeeID"),
-                                                {{Id("EmpEnable"), e.EmpEnable},
-                                                 {Id("EmployeeCode"), e.EmployeeCode},
-                                                 {Id("EmployeeName"), e.EmployeeName},
-                                                 {Id("ACCESSID"), e.AccessID},
-                                                 {Id("Sex"), e.Sex},
-                                                 {Id("JobID"), e.JobID},
-                                                 {Id("DeptID"), e.DeptID},
-                                                 {Id("Home"), e.Home},
-                                                 {Id("Phone"), e.Phone},
-                                                 {Id("Email"), e.Email},
-                                                 {Id("Car"), e.Car},
-                                                 {Id("PersonCode"), e.PersonCode},
-                                                 {Id("BirthDay"), e.Birthday},
-                                                 {Id("RegDate"), e.RegDate},
-                                                 {Id("EndDate"), e.AcsData.EndDate},
-                                                 {Id("Note1"), e.Note1},
-                                                 {Id("Note2"), e.note2},
-                                                 {Id("Note3"), e.note3},
-                                                 {Id("Note4"), e.note4},
-                                                 {Id("TimeStamp"), e.TimeStamp},
-                                                 {Id("Deleted"), e.Deleted},
-                                                 {Id("isBlackCard"), e.isBlackCard}});
+    TBinds values {{Id("EmpEnable"), e.EmpEnable},
+                   {Id("EmployeeCode"), e.EmployeeCode},
+                   {Id("EmployeeName"), e.EmployeeName},
+                   {Id("ACCESSID"), e.AccessID},
+                   {Id("Sex"), e.Sex},
+                   {Id("JobID"), e.JobID},
+                   {Id("DeptID"), e.DeptID},
+                   {Id("Home"), e.Home},
+                   {Id("Phone"), e.Phone},
+                   {Id("Email"), e.Email},
+                   {Id("Car"), e.Car},
+                   {Id("PersonCode"), e.PersonCode},
+                   {Id("BirthDay"), e.Birthday},
+                   {Id("RegDate"), e.RegDate},
+                   {Id("EndDate"), e.AcsData.EndDate},
+                   {Id("Note1"), e.Note1},
+                   {Id("Note2"), e.note2},
+                   {Id("Note3"), e.note3},
+                   {Id("Note4"), e.note4},
+                   {Id("TimeStamp"), e.TimeStamp},
+                   {Id("Deleted"), e.Deleted},
+                   {Id("isBlackCard"), e.isBlackCard}};
+    if (WithCardAcs)
+        values.append({{Id("CardNo"), e.CardNo}, {Id("AcsString"), e.AcsString}});
+    const auto key = FSystem.InsertReturningKey(QStringLiteral("TEmployee"), QStringLiteral("EmployeeID"), values);
     if (!key) {
+        if (key.errorKind() == TErrorKind::Duplicate)
+            return RSI_M_Exist; // the card is in use by another person
         Log(key.error(), QStringLiteral("AddEmpX"));
         return RSI_M_Other;
     }

@@ -43,7 +43,9 @@ public:
 
     // A card number another person holds (the database's unique rule, for a value taken
     // since the caller's check) gives 5 from AddEmployee, EditEmployee and EditEmpCardAcs.
-    TRSI AddEmployee(REmpData &AData); // reuses a deleted row when there is one; fills EmployeeID
+    // Reuses a deleted row when there is one; fills EmployeeID. WithCardAcs stores the card
+    // number and access string too (otherwise a new person has neither).
+    TRSI AddEmployee(REmpData &AData, bool WithCardAcs = false);
     // With loadedStamp (the TimeStamp the person was read with; a null one for a row without)
     // an edit is refused with 9 when another workstation changed the row since.
     TRSI EditEmployee(const REmpData &AData,
@@ -87,8 +89,10 @@ public:
 
 private:
     enum class TEditResult { Done, Missing, Duplicate, Failed };
+    // onlyIfDeleted: taking over a deleted row for a new person (with its access string
+    // when withAcs, none otherwise).
     TEditResult FullEdit(const REmployee &AData, bool onlyIfDeleted,
-                         const std::optional<QDateTime> &loadedStamp = {});
+                         const std::optional<QDateTime> &loadedStamp = {}, bool withAcs = false);
     // Appends the time-stamp guard to an update's condition.
     void GuardStamp(QString &sql, TBinds &binds, const std::optional<QDateTime> &loadedStamp) const;
     // What an update that touched no row means: 9 when the row is there (changed since it

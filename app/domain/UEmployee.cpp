@@ -695,9 +695,8 @@ bool TAllEmployee::RemoveEmployeeByID(int ID)
 
 // --- changes -------------------------------------------------------------------------------
 
-bool TAllEmployee::AddEmployee(REmpData &Data)
+void TAllEmployee::NewPersonDefaults(REmployee &e)
 {
-    REmployee &e = Data.Emp;
     const QDateTime now = Now();
     e.EmployeeID = 0;
     e.AccessID = NewPersonAccessID;
@@ -709,6 +708,22 @@ bool TAllEmployee::AddEmployee(REmpData &Data)
     e.LeaveDate = AddMonths(now, LeaveMonths);
     e.TimeStamp = now;
     e.AcsData.EndDate = AddMonths(now, PermissionMonths);
+}
+
+bool TAllEmployee::EncodeAcs(REmployee &e)
+{
+    if (e.AccessID <= 0) {
+        e.AcsString = MakeAcsString(e.AcsData);
+        return true;
+    }
+    e.AcsString = AllAccess().GetAccessAcsStr(e.AccessID);
+    return DecCode(e.AcsData, e.AcsString).ok();
+}
+
+bool TAllEmployee::AddEmployee(REmpData &Data)
+{
+    REmployee &e = Data.Emp;
+    NewPersonDefaults(e);
 
     TResult<REmpData> stored = ForStorage(e);
     const TRSI code = stored ? MDCard().AddEmployee(stored.value()) : RSI_M_Other;
@@ -720,6 +735,31 @@ bool TAllEmployee::AddEmployee(REmpData &Data)
     if (ok) {
         Overwrite(e); // a reused row's slot
         FollowPhotoFile(nullptr, e); // a photo file under the new person's name is a former holder's
+    }
+    return ok;
+}
+
+bool TAllEmployee::AddEmployeeWithCardAcs(REmpData &Data)
+{
+    REmployee &e = Data.Emp;
+    const QString card = e.CardNo;
+    const int access = e.AccessID;
+    NewPersonDefaults(e);
+    const QString added = PersonText(e); // as the person was added, before the card
+    e.CardNo = card;
+    e.AccessID = access > 0 ? access : e.AccessID;
+    e.TimeStamp = NextStamp(e.TimeStamp);
+    bool ok = EncodeAcs(e);
+    TResult<REmpData> stored = ok ? ForStorage(e) : TResult<REmpData>(RError {});
+    const TRSI code = stored ? MDCard().AddEmployee(stored.value(), true) : RSI_M_Other;
+    ok = code == RSI_M_OK;
+    e.EmployeeID = ok ? stored.value().Emp.EmployeeID : 0;
+    RefuseTakenCard(code);
+    AllLog().AddLog(Lang("AddEmp", "增加人员"), added, ok);
+    AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
+    if (ok) {
+        Overwrite(e);
+        FollowPhotoFile(nullptr, e);
     }
     return ok;
 }
@@ -768,13 +808,7 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
     REmployee &e = AData.Emp;
     const QDateTime loadedStamp = e.TimeStamp;
     e.TimeStamp = NextStamp(loadedStamp);
-    bool ok = true;
-    if (e.AccessID <= 0) {
-        e.AcsString = MakeAcsString(e.AcsData);
-    } else {
-        e.AcsString = AllAccess().GetAccessAcsStr(e.AccessID);
-        ok = DecCode(e.AcsData, e.AcsString).ok();
-    }
+    bool ok = EncodeAcs(e);
     REmpData stored = AData;
     if (ok && !MCards) {
         const TResult<REmpData> converted = ForStorage(e);

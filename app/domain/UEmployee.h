@@ -70,6 +70,10 @@ public:
     // new person; Data.Emp.EmployeeID receives the identity. A reused row's slot takes the
     // person at once; a new row enters the list at the next load.
     bool AddEmployee(REmpData &Data);
+    // A new person with a card number (as shown) and a permission (AccessID > 0, otherwise
+    // the new person's) at once: what AddEmployee and then EditEmpCardAcs(Data, false)
+    // store and log, in one statement, so that the person is stored whole or not at all.
+    bool AddEmployeeWithCardAcs(REmpData &Data);
     // AData.Emp.TimeStamp is the stamp the person was read with: when another workstation
     // changed the person since, the edit is refused with a message and the person is read
     // again (the list then shows the stored version). The same holds for EditEmpCardAcs.
@@ -179,6 +183,10 @@ public:
     bool SexAt(int index) const; // true: female
 
 private:
+    static void NewPersonDefaults(REmployee &e);
+    // The access string of e's permission (AccessID > 0) or of its own AcsData; false when
+    // the predefined permission's string cannot be read.
+    static bool EncodeAcs(REmployee &e);
     void Load();
     int FindSlot(int ID) const;
     void Store(int slot, const REmployee &emp);

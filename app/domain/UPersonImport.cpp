@@ -139,9 +139,9 @@ QString AccessOwnText()
     return AllAccess().GetAccessName(-1);
 }
 
-// Stores one row: a new person as the personnel editor adds one, then the card number and
-// permission as the card-issue dialog stores them; an existing person's master data, then
-// the card and permission when they change.
+// Stores one row: a new person as the personnel editor adds one, with the card number and
+// permission as the card-issue dialog stores them (one statement); an existing person's
+// master data, then the card and permission when they change.
 bool StoreRow(const RImportRow &row)
 {
     TAllEmployee &all = AllEmployee();
@@ -149,14 +149,10 @@ bool StoreRow(const RImportRow &row)
     const QString card = d.Emp.CardNo;
     const int access = d.Emp.AccessID;
     if (row.existingID == 0) {
-        d.Emp.CardNo = QStringLiteral("0");
-        if (!all.AddEmployee(d) || d.Emp.EmployeeID == 0)
-            return false;
         if (card == QLatin1String("0") && !row.hasAccess)
-            return true;
-        d.Emp.CardNo = card;
-        d.Emp.AccessID = row.hasAccess ? access : d.Emp.AccessID;
-        return all.EditEmpCardAcs(d, false);
+            return all.AddEmployee(d) && d.Emp.EmployeeID != 0;
+        d.Emp.AccessID = row.hasAccess ? access : 0;
+        return all.AddEmployeeWithCardAcs(d) && d.Emp.EmployeeID != 0;
     }
     const REmpData before = all.Item(all.IndexOfID(row.existingID));
     d.Emp.CardNo = before.Emp.CardNo; // a new card number goes with the permission, below

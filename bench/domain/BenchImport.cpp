@@ -7,7 +7,8 @@
 // an empty personnel table: reading the file, mapping, checking every row and storing it
 // through the personnel registry, the registry reloaded at the end. Measured against a plain
 // prepared-statement insert of the same rows in one transaction through the same connection.
-// The peak resident size of the process is printed after each import.
+// The peak resident size of each import is printed (the peak is reset before it, so that
+// making the files does not count), with the heap in use after reading, checking and storing.
 
 #include "BenchPostgreSQL.h"
 #include "BenchSite.h"
@@ -25,7 +26,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -37,11 +39,26 @@ void Fail(const QString &why)
     BenchAbort("bench_import", why, WorkDir);
 }
 
+// Peak resident size since the last ResetPeak (VmHWM).
 double PeakMB()
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void ResetPeak()
+{
+    BenchHeapInUse(); // gives back what is free first
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double HeapMB()
+{
+    return BenchHeapInUse() / (1024.0 * 1024.0);
 }
 
 struct RPerson {
@@ -143,22 +160,42 @@ double PlainInsert()
     return BenchMs(t);
 }
 
-double Import(const QString &file)
+struct RPhases {
+    double readMs = 0, checkMs = 0, storeMs = 0;
+    double readHeap = 0, checkHeap = 0, storeHeap = 0; // MB in use after each phase
+};
+
+double Import(const QString &file, RPhases &phases)
 {
     Empty();
     AllEmployee(); // the registry of the (empty) table, as the running program has it
+    ResetPeak();
     QElapsedTimer t;
     t.start();
-    const TResult<RTable> table = ReadTableFile(file);
+    QElapsedTimer phase;
+    phase.start();
+    double paused = 0; // time spent measuring the heap, not counted
+    const auto mark = [&](double &ms, double &heap) {
+        ms = BenchMs(phase);
+        QElapsedTimer h;
+        h.start();
+        heap = HeapMB();
+        paused += BenchMs(h);
+        phase.restart();
+    };
+    TResult<RTable> table = ReadTableFile(file);
     if (!table)
         Fail(table.error());
-    TPersonImport import(table.value());
+    TPersonImport import(std::move(table.value()));
+    mark(phases.readMs, phases.readHeap);
     const std::vector<RImportRow> rows = import.Validate();
     for (const RImportRow &row : rows)
         if (!row.valid())
             Fail(QStringLiteral("row %1: %2").arg(row.line).arg(row.problems.join(QLatin1String("; "))));
+    mark(phases.checkMs, phases.checkHeap);
     const RImportOutcome outcome = import.Store(rows, file);
-    const double ms = BenchMs(t);
+    mark(phases.storeMs, phases.storeHeap);
+    const double ms = BenchMs(t) - paused;
     if (outcome.added != Persons)
         Fail(QStringLiteral("stored %1 of %2").arg(outcome.added).arg(Persons));
     return ms;
@@ -172,9 +209,12 @@ void Run(const char *engine)
     const double plain = PlainInsert();
     std::printf("%-10s plain prepared insert of %d persons: %8.0f ms\n", engine, Persons, plain);
     for (const QString &file : {xlsx, csv}) {
-        const double ms = Import(file);
+        RPhases p;
+        const double ms = Import(file, p);
         std::printf("%-10s import %-5s %d persons: %8.0f ms  (%.2f x the plain insert)  peak resident %.0f MB\n",
                     engine, qPrintable(QFileInfo(file).suffix()), Persons, ms, ms / plain, PeakMB());
+        std::printf("%-10s   read %.0f ms (heap %.0f MB), check %.0f ms (heap %.0f MB), store %.0f ms (heap %.0f MB)\n",
+                    engine, p.readMs, p.readHeap, p.checkMs, p.checkHeap, p.storeMs, p.storeHeap);
         std::fflush(stdout);
     }
     Empty();
