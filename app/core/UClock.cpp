@@ -2,6 +2,7 @@
 
 #include <QMutex>
 
+#include <array>
 #include <limits>
 
 namespace {
@@ -64,8 +65,26 @@ QDateTime AddMonths(const QDateTime &moment, int months)
 {
     if (!moment.isValid())
         return moment;
+    // Bulk work asks for the same few sums over and over; a local time costs a look at the
+    // zone files, so the last ones are remembered (by wall-clock fields, which need none).
+    struct RSum {
+        QDate date;
+        QTime time;
+        int months = 0;
+        QDateTime result;
+    };
+    thread_local std::array<RSum, 4> recent;
+    thread_local std::size_t next = 0;
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    for (const RSum &sum : recent)
+        if (sum.months == months && sum.date == date && sum.time == time && sum.result.isValid())
+            return sum.result;
     // QDate::addMonths already clamps the day to the end of a shorter month.
-    return WallDateTime(moment.date().addMonths(months), moment.time());
+    const QDateTime result = WallDateTime(date.addMonths(months), time);
+    recent[next] = {date, time, months, result};
+    next = (next + 1) % recent.size();
+    return result;
 }
 
 RDateRange TimePresetRange(TTimePreset preset, const QDate &today)

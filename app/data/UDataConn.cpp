@@ -541,11 +541,14 @@ TStatus TDataSystem::BeginBatch()
     QSqlDatabase db = Connection();
     if (!db.transaction())
         return TDataSystemConfig::Failure(db.lastError());
+    ++FBatch;
+    FInBatch = true;
     return {};
 }
 
 TStatus TDataSystem::CommitBatch()
 {
+    FInBatch = false;
     QSqlDatabase db = Connection();
     if (db.isOpen() && db.commit())
         return {};
@@ -557,6 +560,7 @@ TStatus TDataSystem::CommitBatch()
 
 void TDataSystem::RollbackBatch()
 {
+    FInBatch = false;
     QSqlDatabase db = Connection();
     if (db.isOpen())
         db.rollback();
@@ -596,6 +600,7 @@ TResult<QSqlQuery> TDataSystem::Run(const QString &sql, const TBinds &binds)
 void TDataSystem::ForgetKept()
 {
     FKept.clear();
+    FInsertTexts.clear(); // the engine may change with the connection
 }
 
 TResult<QSqlQuery *> TDataSystem::RunKept(const QString &sql, const TBinds &binds)
@@ -672,11 +677,27 @@ TRSI TDataSystem::AddUser(RUser &AData)
 
 TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString &key, const TBinds &values)
 {
-    QStringList columns;
-    columns.reserve(values.size());
-    for (const RBind &b : values)
-        columns << b.Name;
-    auto q = RunKept(FDialect.InsertReturningKey(table, columns, key), values);
+    // The statement's text is made once for each table, key and column list.
+    QString signature;
+    signature.reserve(table.size() + key.size() + values.size() * 12);
+    signature += table;
+    signature += QLatin1Char(' ');
+    signature += key;
+    for (const RBind &b : values) {
+        signature += QLatin1Char(' ');
+        signature += b.Name;
+    }
+    auto text = FInsertTexts.find(signature);
+    if (text == FInsertTexts.end()) {
+        QStringList columns;
+        columns.reserve(values.size());
+        for (const RBind &b : values)
+            columns << b.Name;
+        if (FInsertTexts.size() >= 64)
+            FInsertTexts.clear();
+        text = FInsertTexts.emplace(signature, FDialect.InsertReturningKey(table, columns, key)).first;
+    }
+    auto q = RunKept(text->second, values);
     if (!q)
         return q.failure();
     QSqlQuery &query = *q.value();

@@ -69,6 +69,8 @@ public:
     TStatus BeginBatch();
     TStatus CommitBatch(); // rolls back when the commit fails
     void RollbackBatch();
+    // A number for the group now open (each group gets a new one); 0 outside a group.
+    quint64 OpenBatch() const { return FInBatch ? FBatch : 0; }
     void CloseConnection();
     bool IsOpen() const;
     QSqlDatabase Connection() const;
@@ -205,6 +207,9 @@ private:
     bool FListening = false;
     bool FEverOpened = false;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> FKept;
+    std::unordered_map<QString, QString> FInsertTexts; // table, key and columns -> statement
+    quint64 FBatch = 0;
+    bool FInBatch = false;
 };
 
 // Opens db (driver already chosen) for the engine of dbType with a connection string of

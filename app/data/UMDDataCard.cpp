@@ -68,6 +68,8 @@ TRSI TMDCard::NothingUpdated(int EmployeeID, const std::optional<QDateTime> &loa
 TMDCard::TEditResult TMDCard::FullEdit(const REmployee &AData, bool onlyIfDeleted,
                                        const std::optional<QDateTime> &loadedStamp, bool withAcs)
 {
+    if (AData.Deleted)
+        FNoFreeRowIn = 0; // a row becomes free
     QString sql = QStringLiteral(
         "update TEmployee set CardNo = :CardNo, PIN = :PIN, EmpEnable = :EmpEnable, EmployeeCode = "
         ":EmployeeCode, "
@@ -133,7 +135,8 @@ TRSI TMDCard::AddEmployee(REmpData &AData, bool WithCardAcs)
     const TSqlDialect &dialect = FSystem.Dialect();
     const QString freeRow = dialect.SelectFirst(QStringLiteral("EmployeeID"),
                                                        QStringLiteral("TEmployee where Deleted = :Deleted"));
-    for (int attempt = 0; attempt < ReuseAttempts; ++attempt) {
+    const quint64 batch = FSystem.OpenBatch();
+    for (int attempt = 0; attempt < ReuseAttempts && (batch == 0 || batch != FNoFreeRowIn); ++attempt) {
         const auto id = [&]() -> int {
             const auto found = FSystem.SelectValue(freeRow, {{Id("Deleted"), true}});
             if (!found) {
@@ -142,8 +145,10 @@ TRSI TMDCard::AddEmployee(REmpData &AData, bool WithCardAcs)
             }
             return found.value().toInt();
         }();
-        if (id <= 0)
+        if (id <= 0) {
+            FNoFreeRowIn = batch;
             break;
+        }
         REmployee emp = AData.Emp;
         emp.EmployeeID = id;
         switch (FullEdit(emp, true, std::nullopt, WithCardAcs)) {

@@ -102,6 +102,9 @@ private:
     void Log(const QString &error, const QString &funName);
 
     TDataSystem &FSystem;
+    // The group (TDataSystem::OpenBatch) in which no deleted row was found: adding many
+    // persons in it does not look again. This workstation's deletions forget it.
+    quint64 FNoFreeRowIn = 0;
 };
 
 TMDCard &MDCard();
