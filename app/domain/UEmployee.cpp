@@ -745,7 +745,8 @@ bool TAllEmployee::AddEmployeeWithCardAcs(REmpData &Data)
     const QString card = e.CardNo;
     const int access = e.AccessID;
     NewPersonDefaults(e);
-    const QString added = PersonText(e); // as the person was added, before the card
+    e.CardNo = QStringLiteral("0");
+    const QString added = PersonText(e); // as the person is added before the card is issued
     e.CardNo = card;
     e.AccessID = access > 0 ? access : e.AccessID;
     e.TimeStamp = NextStamp(e.TimeStamp);

@@ -263,6 +263,44 @@ TEST_P(TDataSystemTest, ALostServerConnectionIsDroppedAndTheNextStatementReconne
     EXPECT_FALSE(TDataSystem::TestConnection(config).ok());
 }
 
+// Changes and single-value reads run through statements kept prepared: they keep working
+// after a refused value, after the connection was closed, and after the server dropped it.
+TEST_P(TDataSystemTest, KeptStatementsOutliveFailuresAndReconnects)
+{
+    TDataSystem &ds = DataSystem();
+    const QString insert = QStringLiteral("insert into TUser (UserCode, UserName) values (:Code, :Name)");
+    const auto add = [&](const char *code) {
+        return ds.ExecCount(insert, {{QStringLiteral("Code"), QString::fromLatin1(code)},
+                                     {QStringLiteral("Name"), QStringLiteral("K")}});
+    };
+    const auto name = [&](const char *code) {
+        return ds.SelectValue(QStringLiteral("select UserName from TUser where UserCode = :Code"),
+                              {{QStringLiteral("Code"), QString::fromLatin1(code)}});
+    };
+    ASSERT_EQ(add("k1").value(), 1);
+    const TResult<int> twice = add("k1");
+    ASSERT_FALSE(twice.ok());
+    EXPECT_EQ(twice.errorKind(), TErrorKind::Duplicate);
+    EXPECT_EQ(add("k2").value(), 1);
+    EXPECT_EQ(name("k2").value().toString(), QStringLiteral("K"));
+    EXPECT_TRUE(name("nobody").value().isNull());
+    EXPECT_EQ(ds.Log(QStringLiteral("anna"), QStringLiteral("t"), QStringLiteral("m"), true), RSI_M_OK);
+
+    ds.CloseConnection();
+    EXPECT_EQ(add("k3").value(), 1);
+    EXPECT_EQ(name("k3").value().toString(), QStringLiteral("K"));
+    EXPECT_EQ(ds.Log(QStringLiteral("anna"), QStringLiteral("t"), QStringLiteral("m"), true), RSI_M_OK);
+    if (GetParam() == TEngine::PostgreSQL) {
+        const QString pid = SqlValue(QStringLiteral("select pg_backend_pid()")).toString();
+        ASSERT_EQ(PgAdmin(QStringLiteral("select pg_terminate_backend(%1)").arg(pid)), QString());
+        EXPECT_FALSE(add("k4").ok()); // the dropped connection is noticed here
+        EXPECT_EQ(add("k4").value(), 1);
+        EXPECT_EQ(name("k4").value().toString(), QStringLiteral("K"));
+    }
+    EXPECT_EQ(Count(QStringLiteral("TUser where UserCode like 'k%'")), GetParam() == TEngine::PostgreSQL ? 4 : 3);
+    EXPECT_EQ(Count(QStringLiteral("TLog where UserCode = 'anna'")), 2);
+}
+
 TEST(PgServers, ServerTextsInLibpqMultiHostForm)
 {
     struct RCase {

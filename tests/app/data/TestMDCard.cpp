@@ -175,6 +175,35 @@ TEST_P(TMDCardTest, DeletionBlanksTheRowAndTheNextPersonTakesItOver)
     EXPECT_EQ(d.Emp.EmployeeID, b.Emp.EmployeeID + 1);
 }
 
+// A new person may come with card number and access string, on a new row and on a reused
+// one; within a group a row this workstation deleted is found again.
+TEST_P(TMDCardTest, AddingWithCardAndAccessAndReuseWithinAGroup)
+{
+    const auto stored = [&](int id) {
+        QSqlQuery q = Sql(QStringLiteral("select CardNo, AcsString from TEmployee where EmployeeID = :id"),
+                          {{QStringLiteral("id"), id}});
+        return q.next() ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() : QString();
+    };
+    REmpData a = Person(QStringLiteral("E001"));
+    a.Emp.AcsString = QStringLiteral("ACS-A");
+    ASSERT_TRUE(DataSystem().BeginBatch().ok());
+    ASSERT_EQ(MDCard().AddEmployee(a, true), RSI_M_OK); // no free row: a new one
+    EXPECT_EQ(stored(a.Emp.EmployeeID), QStringLiteral("1234567/ACS-A"));
+    ASSERT_EQ(MDCard().DelEmployee(a), RSI_M_OK);
+    REmpData b = Person(QStringLiteral("E002"));
+    b.Emp.CardNo = QStringLiteral("7654321");
+    b.Emp.AcsString = QStringLiteral("ACS-B");
+    ASSERT_EQ(MDCard().AddEmployee(b, true), RSI_M_OK);
+    EXPECT_EQ(b.Emp.EmployeeID, a.Emp.EmployeeID);
+    ASSERT_TRUE(DataSystem().CommitBatch().ok());
+    EXPECT_EQ(stored(b.Emp.EmployeeID), QStringLiteral("7654321/ACS-B"));
+
+    REmpData c = Person(QStringLiteral("E003"));
+    c.Emp.CardNo = QStringLiteral("7654321");
+    EXPECT_EQ(MDCard().AddEmployee(c, true), RSI_M_Exist);
+    EXPECT_EQ(Count(QStringLiteral("TEmployee")), 1);
+}
+
 TEST_P(TMDCardTest, ChecksIgnoreDeletedRowsAndThePersonItself)
 {
     REmpData a = Person(QStringLiteral("E'01"));

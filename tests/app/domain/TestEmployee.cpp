@@ -244,6 +244,50 @@ TEST_P(TEmployeeTest, AddingReusesADeletedRowAndItsSlot)
               (QStringList {QStringLiteral("|增加人员|2002 N9|1"), QStringLiteral("|增加人员| N10|1")}));
 }
 
+// A new person with card and permission in one step: stored and logged as adding the person
+// and then issuing the card would, on a reused row and a new one; a taken card stores nothing.
+TEST_P(TEmployeeTest, AddingWithCardAndPermissionAtOnce)
+{
+    InsertThree();
+    RAcsItem lobby;
+    lobby.AccessName = QStringLiteral("Lobby");
+    SetDoor(lobby.AcsData, 3);
+    lobby.AcsData.EndDate = At(2033, 3, 3, 3, 3, 3);
+    ASSERT_TRUE(AllAccess().AddAcs(lobby));
+
+    REmpData reused;
+    reused.Emp.EmployeeCode = QStringLiteral("N9");
+    reused.Emp.CardNo = QStringLiteral("4444");
+    reused.Emp.AccessID = lobby.AccessID;
+    ASSERT_TRUE(AllEmployee().AddEmployeeWithCardAcs(reused));
+    EXPECT_EQ(reused.Emp.EmployeeID, 2);
+    REmpData fresh;
+    fresh.Emp.EmployeeCode = QStringLiteral("N10");
+    fresh.Emp.CardNo = QStringLiteral("5555");
+    ASSERT_TRUE(AllEmployee().AddEmployeeWithCardAcs(fresh)); // the new person's permission
+    EXPECT_EQ(fresh.Emp.EmployeeID, 4);
+    REmpData taken;
+    taken.Emp.EmployeeCode = QStringLiteral("N11");
+    taken.Emp.CardNo = QStringLiteral("1001");
+    EXPECT_FALSE(AllEmployee().AddEmployeeWithCardAcs(taken));
+    EXPECT_EQ(MessageTexts(), QStringList {QStringLiteral("该卡已经被使用了!")});
+
+    EXPECT_EQ(Column(QStringLiteral("CardNo"), 2), QStringLiteral("4444"));
+    EXPECT_EQ(Column(QStringLiteral("AcsString"), 2), lobby.AcsSrting);
+    EXPECT_EQ(Column(QStringLiteral("ACCESSID"), 2).toInt(), lobby.AccessID);
+    EXPECT_TRUE(AllEmployee().GeREmpDataByID(2).Emp.AcsData == lobby.AcsData);
+    EXPECT_EQ(Column(QStringLiteral("CardNo"), 4), QStringLiteral("5555"));
+    EXPECT_EQ(Column(QStringLiteral("AcsString"), 4), AllAccess().GetAccessAcsStr(1));
+    EXPECT_EQ(Column(QStringLiteral("ACCESSID"), 4).toInt(), 1);
+    EXPECT_EQ(SqlValue(QStringLiteral("select count(*) from TEmployee")).toInt(), 4);
+    EXPECT_EQ(LogRows(QStringLiteral("Event in ('增加人员', '修改卡权限')")),
+              (QStringList {QStringLiteral("|增加人员|0 N9|1"), QStringLiteral("|修改卡权限|4444 N9 |1"),
+                                       QStringLiteral("|增加人员|0 N10|1"), QStringLiteral("|修改卡权限|5555 N10 |1"),
+                                       QStringLiteral("|增加人员|0 N11|0"), QStringLiteral("|修改卡权限|1001 N11 |0")}));
+    AllEmployee().Refresh();
+    EXPECT_EQ(AllEmployee().GeREmpDataByID(4).Emp.CardNo, QStringLiteral("5555"));
+}
+
 TEST_P(TEmployeeTest, DeletingBlanksTheRowAndLogsThePreviousNumbers)
 {
     InsertThree();
