@@ -447,16 +447,20 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
         return sheets.failure();
     if (index < 0 || std::size_t(index) >= sheets.value().size())
         return RError {Lang("XlsxNoSheet", "工作簿中没有工作表")};
-    bool found = false;
-    const TResult<QByteArray> sharedXml = ReadEntry(z.value().get(), QStringLiteral("xl/sharedStrings.xml"), &found);
-    if (!sharedXml)
-        return sharedXml.failure();
     std::optional<QStringList> shared;
-    if (found) {
-        TResult<QStringList> parsed = ParseSharedStrings(sharedXml.value());
-        if (!parsed)
-            return parsed.failure();
-        shared = std::move(parsed.value());
+    {
+        // The strings' XML goes before the sheet is read: a large workbook holds both.
+        bool found = false;
+        const TResult<QByteArray> sharedXml
+            = ReadEntry(z.value().get(), QStringLiteral("xl/sharedStrings.xml"), &found);
+        if (!sharedXml)
+            return sharedXml.failure();
+        if (found) {
+            TResult<QStringList> parsed = ParseSharedStrings(sharedXml.value());
+            if (!parsed)
+                return parsed.failure();
+            shared = std::move(parsed.value());
+        }
     }
     const TResult<QByteArray> sheet = RequiredEntry(z.value().get(), sheets.value()[std::size_t(index)].part);
     if (!sheet)

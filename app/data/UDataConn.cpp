@@ -603,10 +603,11 @@ void TDataSystem::ForgetKept()
     FInsertTexts.clear(); // the engine may change with the connection
 }
 
-TResult<QSqlQuery *> TDataSystem::RunKept(const QString &sql, const TBinds &binds)
+TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &binds)
 {
     // Statements of a few fixed texts; a bound keeps a caller with ever new texts small.
     constexpr std::size_t MaxKept = 64;
+    const QString sql = text; // the text may live in what a reconnect below forgets
     const TStatus open = EnsureOpen();
     if (!open)
         return RError {open.error()};
@@ -697,7 +698,8 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
             FInsertTexts.clear();
         text = FInsertTexts.emplace(signature, FDialect.InsertReturningKey(table, columns, key)).first;
     }
-    auto q = RunKept(text->second, values);
+    const QString sql = text->second; // kept texts go when the connection reopens
+    auto q = RunKept(sql, values);
     if (!q)
         return q.failure();
     QSqlQuery &query = *q.value();

@@ -18,6 +18,7 @@
 #include "UDataConn.h"
 #include "UEmployee.h"
 #include "UMDDataCard.h"
+#include "UMDDataDiv.h"
 #include "UPersonImport.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -163,6 +165,8 @@ double PlainInsert()
 struct RPhases {
     double readMs = 0, checkMs = 0, storeMs = 0;
     double readHeap = 0, checkHeap = 0, storeHeap = 0; // MB in use after each phase
+    double readPeak = 0, checkPeak = 0, storePeak = 0; // MB resident at most during each phase
+    double peak() const { return std::max({readPeak, checkPeak, storePeak}); }
 };
 
 double Import(const QString &file, RPhases &phases)
@@ -175,11 +179,13 @@ double Import(const QString &file, RPhases &phases)
     QElapsedTimer phase;
     phase.start();
     double paused = 0; // time spent measuring the heap, not counted
-    const auto mark = [&](double &ms, double &heap) {
+    const auto mark = [&](double &ms, double &heap, double &peak) {
         ms = BenchMs(phase);
         QElapsedTimer h;
         h.start();
+        peak = PeakMB();
         heap = HeapMB();
+        ResetPeak();
         paused += BenchMs(h);
         phase.restart();
     };
@@ -187,14 +193,14 @@ double Import(const QString &file, RPhases &phases)
     if (!table)
         Fail(table.error());
     TPersonImport import(std::move(table.value()));
-    mark(phases.readMs, phases.readHeap);
+    mark(phases.readMs, phases.readHeap, phases.readPeak);
     const std::vector<RImportRow> rows = import.Validate();
     for (const RImportRow &row : rows)
         if (!row.valid())
             Fail(QStringLiteral("row %1: %2").arg(row.line).arg(row.problems.join(QLatin1String("; "))));
-    mark(phases.checkMs, phases.checkHeap);
+    mark(phases.checkMs, phases.checkHeap, phases.checkPeak);
     const RImportOutcome outcome = import.Store(rows, file);
-    mark(phases.storeMs, phases.storeHeap);
+    mark(phases.storeMs, phases.storeHeap, phases.storePeak);
     const double ms = BenchMs(t) - paused;
     if (outcome.added != Persons)
         Fail(QStringLiteral("stored %1 of %2").arg(outcome.added).arg(Persons));
@@ -212,14 +218,20 @@ void Run(const char *engine)
         RPhases p;
         const double ms = Import(file, p);
         std::printf("%-10s import %-5s %d persons: %8.0f ms  (%.2f x the plain insert)  peak resident %.0f MB\n",
-                    engine, qPrintable(QFileInfo(file).suffix()), Persons, ms, ms / plain, PeakMB());
-        std::printf("%-10s   read %.0f ms (heap %.0f MB), check %.0f ms (heap %.0f MB), store %.0f ms (heap %.0f MB)\n",
-                    engine, p.readMs, p.readHeap, p.checkMs, p.checkHeap, p.storeMs, p.storeHeap);
+                    engine, qPrintable(QFileInfo(file).suffix()), Persons, ms, ms / plain, p.peak());
+        std::printf("%-10s   read %.0f ms (peak %.0f MB, heap after %.0f MB), check %.0f ms (peak %.0f, heap %.0f), "
+                    "store %.0f ms (peak %.0f, heap %.0f)\n",
+                    engine, p.readMs, p.readPeak, p.readHeap, p.checkMs, p.checkPeak, p.checkHeap, p.storeMs,
+                    p.storePeak, p.storeHeap);
         std::fflush(stdout);
     }
     Empty();
+    // Every module that holds the connection goes with it, or the next engine's run would
+    // reach the freed one.
     FreeAllAccess();
+    FreeAllLog();
     ResetMDCardForTest();
+    ResetMDHardwareForTest();
     ResetDataSystemForTest();
 }
 
