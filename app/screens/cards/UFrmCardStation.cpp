@@ -7,6 +7,7 @@
 #include "UFormPower.h"
 #include "UICWrite.h"
 #include "UMessages.h"
+#include "UNamedControls.h"
 #include "UPublicFun.h"
 
 #include <QComboBox>
@@ -33,18 +34,10 @@ QString Lang(const char *key, const char *def)
     return LangStr(QString::fromLatin1(key), QString::fromUtf8(def));
 }
 
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text)
+// The station's buttons are wide enough for their texts in both languages.
+QPushButton *MakeWideButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    QPushButton *b = MakeButton(parent, name, text);
     b->setMinimumWidth(96);
     return b;
 }
@@ -186,10 +179,10 @@ TFrmCardStation::TFrmCardStation(QWidget *parent)
     Combo_Dept = new QComboBox(page);
     Combo_Dept->setObjectName(QStringLiteral("Combo_Dept"));
     Combo_Dept->setMinimumWidth(100);
-    Btn_Start = MakeButton(page, "Btn_Start", QStringLiteral("开始"));
-    Btn_Stop = MakeButton(page, "Btn_Stop", QStringLiteral("停止"));
-    Btn_Verify = MakeButton(page, "Btn_Verify", QStringLiteral("校验卡片"));
-    Btn_Identify = MakeButton(page, "Btn_Identify", QStringLiteral("识别卡片"));
+    Btn_Start = MakeWideButton(page, "Btn_Start", QStringLiteral("开始"));
+    Btn_Stop = MakeWideButton(page, "Btn_Stop", QStringLiteral("停止"));
+    Btn_Verify = MakeWideButton(page, "Btn_Verify", QStringLiteral("校验卡片"));
+    Btn_Identify = MakeWideButton(page, "Btn_Identify", QStringLiteral("识别卡片"));
     for (QWidget *w : std::initializer_list<QWidget *> {Label_Access, Combo_Access, Label_Dept, Combo_Dept})
         top->addWidget(w);
     top->addStretch(1);
