@@ -32,7 +32,10 @@ QString Hex(quint64 v, int width)
 
 QDateTime ZeroDateTime()
 {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    // Made once: every permission record starts with it, and a local time costs a look at
+    // the zone files.
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
 }
 
 bool HasDoor(const RAcsData &AData, int addr)

@@ -543,12 +543,18 @@ TStatus TDataSystem::BeginBatch()
         return TDataSystemConfig::Failure(db.lastError());
     ++FBatch;
     FInBatch = true;
+    FPendingLog.clear();
     return {};
 }
 
 TStatus TDataSystem::CommitBatch()
 {
+    const TStatus logged = WritePendingLog();
     FInBatch = false;
+    if (!logged) {
+        RollbackBatch();
+        return logged;
+    }
     QSqlDatabase db = Connection();
     if (db.isOpen() && db.commit())
         return {};
@@ -561,9 +567,52 @@ TStatus TDataSystem::CommitBatch()
 void TDataSystem::RollbackBatch()
 {
     FInBatch = false;
+    FPendingLog.clear();
     QSqlDatabase db = Connection();
     if (db.isOpen())
         db.rollback();
+}
+
+TStatus TDataSystem::WritePendingLog()
+{
+    // Statements of 32, 16, ... 1 rows: a few kept texts cover any number of entries.
+    constexpr std::size_t Columns = 6;
+    std::size_t done = 0;
+    while (done < FPendingLog.size()) {
+        std::size_t rows = 32;
+        while (rows > FPendingLog.size() - done)
+            rows /= 2;
+        QString sql = QStringLiteral("insert into TLog (LogDateTime, UserCode, Event, msg, Result, Computer) values ");
+        for (std::size_t r = 0; r < rows; ++r) {
+            sql += r == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+            for (std::size_t c = 0; c < Columns; ++c)
+                sql += (c == 0 ? QStringLiteral(":p") : QStringLiteral(",:p")) + QString::number(r * Columns + c);
+            sql += QLatin1Char(')');
+        }
+        QVariantList values;
+        values.reserve(qsizetype(rows * Columns));
+        for (std::size_t r = done; r < done + rows; ++r) {
+            const RLog &e = FPendingLog[r];
+            values << e.LogTime << e.UserCode << e.Title << e.Msg << e.Return << e.Computer;
+        }
+        if (TSqliteStatements *native = Native()) {
+            const auto written = native->RunNumbered(sql, values);
+            if (!written)
+                return written.failure();
+        } else {
+            TBinds binds;
+            binds.reserve(values.size());
+            for (qsizetype i = 0; i < values.size(); ++i)
+                binds.append({QStringLiteral("p%1").arg(i), values[i]});
+            auto q = RunKept(sql, binds);
+            if (!q)
+                return q.failure();
+            q.value()->finish();
+        }
+        done += rows;
+    }
+    FPendingLog.clear();
+    return {};
 }
 
 TStatus TDataSystem::EnsureOpen()
@@ -599,11 +648,12 @@ TResult<QSqlQuery> TDataSystem::Run(const QString &sql, const TBinds &binds)
 
 void TDataSystem::ForgetKept()
 {
+    FNative.Clear();
     FKept.clear();
     FInsertTexts.clear(); // the engine may change with the connection
 }
 
-TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &binds)
+TResult<TDataSystem::RKept *> TDataSystem::Kept(const QString &text)
 {
     // Statements of a few fixed texts; a bound keeps a caller with ever new texts small.
     constexpr std::size_t MaxKept = 64;
@@ -619,18 +669,51 @@ TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &bin
         query->setForwardOnly(true);
         if (!query->prepare(sql))
             return TDataSystemConfig::Failure(query->lastError());
-        kept = FKept.emplace(sql, std::move(query)).first;
+        kept = FKept.emplace(sql, RKept {std::move(query), {}}).first;
     }
-    QSqlQuery &query = *kept->second;
-    for (const RBind &b : binds)
-        query.bindValue(QLatin1Char(':') + b.Name, FDialect.Bind(b.Value));
-    if (!query.exec()) {
-        const RError failed = TDataSystemConfig::Failure(query.lastError());
-        FKept.erase(kept); // prepared again next time, should the failure have spoilt it
-        DropIfLost();
-        return failed;
+    return &kept->second;
+}
+
+TResult<QSqlQuery *> TDataSystem::ExecKept(const QString &sql, QSqlQuery &query)
+{
+    if (query.exec())
+        return &query;
+    const RError failed = TDataSystemConfig::Failure(query.lastError());
+    FKept.erase(sql); // prepared again next time, should the failure have spoilt it
+    DropIfLost();
+    return failed;
+}
+
+TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &binds)
+{
+    const QString sql = text;
+    auto kept = Kept(sql);
+    if (!kept)
+        return kept.failure();
+    // Bound by name (Qt looks positions up by name either way); the names are made once.
+    QStringList &names = kept.value()->placeholders;
+    QSqlQuery &query = *kept.value()->query;
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        const QString &name = binds[i].Name;
+        if (i >= names.size())
+            names.append(QLatin1Char(':') + name);
+        else if (QStringView(names[i]).mid(1) != name)
+            names[i] = QLatin1Char(':') + name;
+        query.bindValue(names[i], FDialect.Bind(binds[i].Value));
     }
-    return &query;
+    return ExecKept(sql, query);
+}
+
+TSqliteStatements *TDataSystem::Native()
+{
+    if (FDialect.Engine() != TSqlDialect::SQLite || !EnsureOpen())
+        return nullptr;
+    // Attached anew when the connection was opened again (its handle changed).
+    const QSqlDatabase db = Connection();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!FNative.Attached() || !FNative.Owns(handle))
+        FNative.Attach(db);
+    return FNative.Attached() ? &FNative : nullptr;
 }
 
 // --- Operators ---------------------------------------------------------------------------
@@ -699,6 +782,12 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
         text = FInsertTexts.emplace(signature, FDialect.InsertReturningKey(table, columns, key)).first;
     }
     const QString sql = text->second; // kept texts go when the connection reopens
+    if (TSqliteStatements *native = Native()) {
+        const auto id = native->Run(sql, values);
+        if (!id)
+            return id.failure();
+        return int(id.value());
+    }
     auto q = RunKept(sql, values);
     if (!q)
         return q.failure();
@@ -717,6 +806,12 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
 
 TResult<int> TDataSystem::ExecCount(const QString &sql, const TBinds &binds)
 {
+    if (TSqliteStatements *native = Native()) {
+        const auto changed = native->Run(sql, binds);
+        if (!changed)
+            return changed.failure();
+        return int(changed.value());
+    }
     auto q = RunKept(sql, binds);
     if (!q)
         return q.failure();
@@ -878,6 +973,12 @@ TRSI TDataSystem::DoLog(const RLog &AData)
     std::unique_lock<std::timed_mutex> lock(SaveCS, std::defer_lock);
     if (!lock.try_lock_for(std::chrono::milliseconds(1000)))
         return RSI_M_Other;
+    if (FInBatch) {
+        RLog entry = AData;
+        entry.LogTime = Now();
+        FPendingLog.push_back(std::move(entry));
+        return RSI_M_OK;
+    }
     const TStatus open = EnsureOpen();
     if (!open) {
         CloseConnection();

@@ -11,6 +11,7 @@
 #include "ULogRecord.h"
 #include "UResult.h"
 #include "USqlDialect.h"
+#include "USqliteStatements.h"
 #include "UTRSI.h"
 
 #include <QDateTime>
@@ -65,7 +66,8 @@ public:
     // Opens the shared connection when it is closed.
     TStatus EnsureOpen();
     // A group of changes on the shared connection made durable together (one flush to disk
-    // for the group). Nothing of the group is stored when CommitBatch fails.
+    // for the group). Nothing of the group is stored when CommitBatch fails. Log entries of
+    // the group are written with it at the commit, several rows to a statement.
     TStatus BeginBatch();
     TStatus CommitBatch(); // rolls back when the commit fails
     void RollbackBatch();
@@ -175,7 +177,18 @@ private:
     // round trips of preparing and freeing). The caller reads what it needs and finishes the
     // query before the next statement; nothing may hold on to it.
     TResult<QSqlQuery *> RunKept(const QString &sql, const TBinds &binds);
+    // The local database's own statements for changes that return at most a key; nullptr
+    // on a server.
+    TSqliteStatements *Native();
+    struct RKept {
+        std::unique_ptr<QSqlQuery> query;
+        QStringList placeholders; // ":name" of each bind, made once
+    };
+    TResult<RKept *> Kept(const QString &sql);
+    TResult<QSqlQuery *> ExecKept(const QString &sql, QSqlQuery &query);
     void ForgetKept();
+    // The log entries of the open group, written just before it commits.
+    TStatus WritePendingLog();
     // Runs statements (which create table) unless the table is there.
     TStatus EnsureTable(const QString &table, const QStringList &statements);
     // Where the session connects: fixed at its first successful connect.
@@ -206,10 +219,12 @@ private:
     QMetaObject::Connection FNotifyLink;
     bool FListening = false;
     bool FEverOpened = false;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> FKept;
+    std::unordered_map<QString, RKept> FKept;
     std::unordered_map<QString, QString> FInsertTexts; // table, key and columns -> statement
     quint64 FBatch = 0;
     bool FInBatch = false;
+    std::vector<RLog> FPendingLog;
+    TSqliteStatements FNative;
 };
 
 // Opens db (driver already chosen) for the engine of dbType with a connection string of

@@ -64,9 +64,35 @@ QString TSqlDialect::SameMoment(const QString &column, const QString &param, boo
 
 QString TSqlDialect::DateTimeText(const QDateTime &moment)
 {
+    // Written out by hand: the locale's formatting looks at the zone files for every value
+    // and costs more than storing it; bulk changes write several per row.
+    int y = 0, mo = 0, d = 0;
+    moment.date().getDate(&y, &mo, &d);
     const QTime t = moment.time();
-    return moment.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                    : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (y < 1 || y > 9999)
+        return moment.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                        : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char16_t text[23];
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, y, 4);
+    text[4] = u'-';
+    put(5, mo, 2);
+    text[7] = u'-';
+    put(8, d, 2);
+    text[10] = u' ';
+    put(11, t.hour(), 2);
+    text[13] = u':';
+    put(14, t.minute(), 2);
+    text[16] = u':';
+    put(17, t.second(), 2);
+    if (t.msec() == 0)
+        return QString(reinterpret_cast<const QChar *>(text), 19);
+    text[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
 }
 
 QVariant TSqlDialect::Bind(const QVariant &value) const

@@ -400,6 +400,12 @@ bool TAllEmployee::RefreshPerson(int ID)
         AllLog().AddLog(Lang("AcsStringError", "权限数据错误"),
                         QStringLiteral("TEmployee EmployeeID=%1: %2").arg(ID).arg(decoded.error()), false);
     slot.Acs = std::move(shared);
+    Place(ID, std::move(slot));
+    return true;
+}
+
+void TAllEmployee::Place(int ID, TEmpSlot slot)
+{
     const int at = FindSlot(ID);
     if (at >= 0) {
         FSlots[std::size_t(at)] = std::move(slot);
@@ -414,7 +420,16 @@ bool TAllEmployee::RefreshPerson(int ID)
                                           [](const TEmpSlot &s, int id) { return s.EmployeeID < id; });
         FSlots.insert(pos, std::move(slot));
     }
-    return true;
+}
+
+void TAllEmployee::OverwriteOrPlace(const REmployee &e)
+{
+    if (FindSlot(e.EmployeeID) < 0 && !FLoading && e.EmployeeID > 0) {
+        TEmpSlot slot;
+        slot.EmployeeID = e.EmployeeID;
+        Place(e.EmployeeID, std::move(slot));
+    }
+    Overwrite(e);
 }
 
 void TAllEmployee::RefuseStale(int ID)
@@ -590,8 +605,14 @@ void TAllEmployee::Store(int slot, const REmployee &e)
     s.JobID = e.JobID;
     s.DeptID = e.DeptID;
     s.AccessID = e.AccessID;
-    if (!s.Acs || s.Acs->AcsString != e.AcsString || !(s.Acs->AcsData == e.AcsData))
-        s.Acs = std::make_shared<const RAcsShared>(RAcsShared {e.AcsString, e.AcsData});
+    const auto same = [&e](const std::shared_ptr<const RAcsShared> &acs) {
+        return acs && acs->AcsString == e.AcsString && acs->AcsData == e.AcsData;
+    };
+    if (!same(s.Acs)) {
+        if (!same(FLastAcs))
+            FLastAcs = std::make_shared<const RAcsShared>(RAcsShared {e.AcsString, e.AcsData});
+        s.Acs = FLastAcs;
+    }
 }
 
 void TAllEmployee::Overwrite(const REmployee &e)
@@ -717,7 +738,18 @@ bool TAllEmployee::EncodeAcs(REmployee &e)
         return true;
     }
     e.AcsString = AllAccess().GetAccessAcsStr(e.AccessID);
-    return DecCode(e.AcsData, e.AcsString).ok();
+    // People given the same permission one after another: decoded once.
+    thread_local QString lastString;
+    thread_local RAcsData lastData;
+    if (!lastString.isEmpty() && lastString == e.AcsString) {
+        e.AcsData = lastData;
+        return true;
+    }
+    if (!DecCode(e.AcsData, e.AcsString))
+        return false;
+    lastString = e.AcsString;
+    lastData = e.AcsData;
+    return true;
 }
 
 bool TAllEmployee::AddEmployee(REmpData &Data)
@@ -733,7 +765,7 @@ bool TAllEmployee::AddEmployee(REmpData &Data)
     RefuseTakenCard(code);
     AllLog().AddLog(Lang("AddEmp", "增加人员"), PersonText(e), ok);
     if (ok) {
-        Overwrite(e); // a reused row's slot
+        OverwriteOrPlace(e);
         FollowPhotoFile(nullptr, e); // a photo file under the new person's name is a former holder's
     }
     return ok;
@@ -749,7 +781,6 @@ bool TAllEmployee::AddEmployeeWithCardAcs(REmpData &Data)
     const QString added = PersonText(e); // as the person is added before the card is issued
     e.CardNo = card;
     e.AccessID = access > 0 ? access : e.AccessID;
-    e.TimeStamp = NextStamp(e.TimeStamp);
     bool ok = EncodeAcs(e);
     TResult<REmpData> stored = ok ? ForStorage(e) : TResult<REmpData>(RError {});
     const TRSI code = stored ? MDCard().AddEmployee(stored.value(), true) : RSI_M_Other;
@@ -759,7 +790,7 @@ bool TAllEmployee::AddEmployeeWithCardAcs(REmpData &Data)
     AllLog().AddLog(Lang("AddEmp", "增加人员"), added, ok);
     AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
     if (ok) {
-        Overwrite(e);
+        OverwriteOrPlace(e);
         FollowPhotoFile(nullptr, e);
     }
     return ok;
@@ -1036,7 +1067,7 @@ std::optional<REmployee> TAllEmployee::StoredPerson(int ID) const
     const int slot = FindSlot(ID);
     if (slot >= 0)
         return Expand(FSlots[std::size_t(slot)]).Emp;
-    // A person stored in a new row enters the list at the next load: ask the table.
+    // A person another workstation stored enters the list at the next load: ask the table.
     TDataSetPtr ds = MDCard().GetEmployeeDataSetOne(ID);
     if (!ds || !ds->Next())
         return std::nullopt;

@@ -67,8 +67,8 @@ public:
 
     // --- changes (each sets TimeStamp to now; the list changes only on success) ----------
     // Stores a new person (reusing a deleted row when there is one) with the defaults of a
-    // new person; Data.Emp.EmployeeID receives the identity. A reused row's slot takes the
-    // person at once; a new row enters the list at the next load.
+    // new person; Data.Emp.EmployeeID receives the identity. The person is in the list at
+    // once, in the reused row's slot or in a new one.
     bool AddEmployee(REmpData &Data);
     // A new person with a card number (as shown) and a permission (AccessID > 0, otherwise
     // the new person's) at once: what AddEmployee and then EditEmpCardAcs(Data, false)
@@ -191,6 +191,11 @@ private:
     int FindSlot(int ID) const;
     void Store(int slot, const REmployee &emp);
     void Overwrite(const REmployee &emp);
+    // Puts a slot where a load would: its own (a gap or the next identity) or in order after
+    // the dense part; replaces the person's slot when there is one.
+    void Place(int ID, TEmpSlot slot);
+    // The person's slot, made for a new row when there is none yet.
+    void OverwriteOrPlace(const REmployee &emp);
     bool StorePhoto(const REmployee &emp, const QByteArray &jpeg);
     // Photo files (SaveType 1) belong to a person, not to a row or a number: they move when
     // the name-giving value changes, go when the person is deleted, and a file found under a
@@ -208,6 +213,9 @@ private:
     std::vector<TEmpSlot> FSlots;
     int FDenseEnd = 0;
     QSet<qint64> FReportedRows; // rows without a place, logged once
+    // The permission of the last slot stored: people added or changed one after another
+    // mostly have the same and share one copy, as after a load.
+    std::shared_ptr<const RAcsShared> FLastAcs;
     QImage FEmpPhoto;
     TOnLoadingEmp FOnLoadingEmp;
     bool FBlackChange = false;

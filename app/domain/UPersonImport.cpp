@@ -489,9 +489,6 @@ RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const Q
             break;
         }
     }
-    // New rows enter the list at the next load.
-    if (outcome.added > 0)
-        AllEmployee().Refresh();
     QString summary = Lang("ImpSummary", "%1: 新增 %2, 更新 %3, 失败 %4")
                           .arg(QFileInfo(source).fileName())
                           .arg(outcome.added)

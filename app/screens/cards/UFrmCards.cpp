@@ -666,7 +666,7 @@ void TFrmCards::AddInfo()
     }
     if (before >= model.TopLevelCount())
         ids.push_back(person.Emp.EmployeeID);
-    // A new person enters the registry's list at its next load.
+    // The registry lists a new person at once; a load in case it could not.
     if (AllEmployee().IndexOfID(person.Emp.EmployeeID) < 0)
         AllEmployee().Refresh();
     model.Fill(model.MakeRows(ids));

@@ -301,6 +301,121 @@ TEST_P(TDataSystemTest, KeptStatementsOutliveFailuresAndReconnects)
     EXPECT_EQ(Count(QStringLiteral("TLog where UserCode = 'anna'")), 2);
 }
 
+// Entries logged inside a group go in with its commit (several to a statement), in their
+// order and stamped when they were logged; a rolled-back group leaves none.
+TEST_P(TDataSystemTest, LogEntriesOfAGroupAreWrittenWithItsCommit)
+{
+    TDataSystem &ds = DataSystem();
+    QDateTime now = At(2024, 5, 6, 8, 0, 0);
+    SetClockForTest([&] { return now; });
+    ASSERT_TRUE(ds.BeginBatch().ok());
+    for (int i = 0; i < 70; ++i) { // 32 + 32 + 4 + 2
+        now = At(2024, 5, 6, 8, 0, i % 60);
+        ASSERT_EQ(ds.Log(QStringLiteral("anna"), QStringLiteral("t"), QStringLiteral("m%1").arg(i), i % 3 != 0),
+                  RSI_M_OK);
+    }
+    ASSERT_TRUE(ds.CommitBatch().ok());
+    ASSERT_TRUE(ds.BeginBatch().ok());
+    ASSERT_EQ(ds.Log(QStringLiteral("anna"), QStringLiteral("t"), QStringLiteral("gone"), true), RSI_M_OK);
+    ds.RollbackBatch();
+    ASSERT_EQ(ds.Log(QStringLiteral("anna"), QStringLiteral("t"), QStringLiteral("m70"), true), RSI_M_OK);
+
+    RLogSQL all;
+    all.FrmTime = At(2024, 5, 6);
+    all.ToTime = At(2024, 5, 7);
+    TDataSetPtr rows = ds.GetLogDataSet(all);
+    ASSERT_TRUE(rows);
+    const int t = rows->FieldIndex(QStringLiteral("LogDateTime"));
+    const int r = rows->FieldIndex(QStringLiteral("Result"));
+    const int m = rows->FieldIndex(QStringLiteral("Msg"));
+    int n = 0;
+    while (rows->Next()) {
+        EXPECT_EQ(rows->String(m), QStringLiteral("m%1").arg(n));
+        if (n < 70) {
+            EXPECT_EQ(rows->DateTime(t), At(2024, 5, 6, 8, 0, n % 60)) << n;
+            EXPECT_EQ(rows->Bool(r), n % 3 != 0) << n;
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 71);
+}
+
+// The local database's changes may skip Qt's binding: every kind of value is stored exactly
+// as through Qt (type and value), a refused one is a duplicate, and the key comes back.
+TEST_P(TDataSystemTest, ChangesStoreValuesAsQtBindsThem)
+{
+    TDataSystem &ds = DataSystem();
+    const QDateTime withMs(QDate(2024, 2, 29), QTime(23, 59, 58, 7), Qt::LocalTime);
+    TBinds values {{QStringLiteral("EmployeeCode"), QStringLiteral("员工 'x\"")},
+                         {QStringLiteral("EmployeeName"), QString()},
+                         {QStringLiteral("Home"), QStringLiteral("")},
+                         {QStringLiteral("EmpEnable"), true},
+                         {QStringLiteral("Sex"), false},
+                         {QStringLiteral("JobID"), 42},
+                         {QStringLiteral("Birthday"), withMs},
+                         {QStringLiteral("RegDate"), QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+                         {QStringLiteral("LeaveDate"), QDateTime()},
+                         {QStringLiteral("Photo"), QByteArray("\0\1\2", 3)},
+                         {QStringLiteral("CardNo"), QStringLiteral("77")}};
+    if (GetParam() == TEngine::SQLite) // the server's columns take neither
+        values.append({{QStringLiteral("DeptID"), qint64(1) << 40}, {QStringLiteral("XPoint"), 2.5}});
+    const TResult<int> key = ds.InsertReturningKey(QStringLiteral("TEmployee"), QStringLiteral("EmployeeID"), values);
+    ASSERT_TRUE(key.ok()) << key.error().toStdString();
+    QString columns;
+    QString params;
+    for (const RBind &b : values) {
+        columns += (columns.isEmpty() ? QString() : QStringLiteral(",")) + b.Name;
+        params += (params.isEmpty() ? QStringLiteral(":") : QStringLiteral(",:")) + b.Name;
+    }
+    TBinds viaQt = values;
+    for (RBind &b : viaQt)
+        if (b.Name == QLatin1String("CardNo"))
+            b.Value = QStringLiteral("78");
+    ASSERT_TRUE(TDataSystemConfig::Exec(ds.Connection(), ds.Dialect(),
+                                        QStringLiteral("insert into TEmployee (%1) values (%2)").arg(columns, params),
+                                        viaQt)
+                    .ok());
+    for (const RBind &b : values) {
+        if (b.Name == QLatin1String("CardNo"))
+            continue;
+        const QString typed = GetParam() == TEngine::SQLite ? QStringLiteral("typeof(%1) || ':' || ").arg(b.Name)
+                                                           : QString();
+        const QString sql = QStringLiteral("select %1coalesce(cast(%2 as %3), 'NULL') from TEmployee where CardNo = '%4'")
+                                .arg(typed, b.Name,
+                                     GetParam() == TEngine::SQLite ? QStringLiteral("text") : QStringLiteral("varchar"));
+        EXPECT_EQ(SqlValue(sql.arg(QStringLiteral("77"))), SqlValue(sql.arg(QStringLiteral("78")))) << b.Name.toStdString();
+    }
+    EXPECT_EQ(SqlValue(QStringLiteral("select EmployeeID from TEmployee where CardNo = '77'")).toInt(), key.value());
+
+    const TResult<int> again = ds.InsertReturningKey(QStringLiteral("TEmployee"), QStringLiteral("EmployeeID"),
+                                                     {{QStringLiteral("CardNo"), QStringLiteral("77")},
+                                                      {QStringLiteral("Deleted"), false}});
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.errorKind(), TErrorKind::Duplicate);
+    EXPECT_EQ(ds.ExecCount(QStringLiteral("update TEmployee set Note1 = :n where CardNo in ('77', '78')"),
+                           {{QStringLiteral("n"), QStringLiteral("both")}})
+                  .value(),
+              2);
+}
+
+TEST(SqlDialect, DateTimeTextIsQtsFormat)
+{
+    const QDateTime cases[] = {
+        QDateTime(QDate(2024, 5, 6), QTime(8, 5, 9), Qt::LocalTime),
+        QDateTime(QDate(2024, 5, 6), QTime(23, 59, 59, 999), Qt::LocalTime),
+        QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime),
+        QDateTime(QDate(9999, 12, 31), QTime(0, 0, 0, 1), Qt::LocalTime),
+        QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::LocalTime),
+        QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::LocalTime), // beyond four digits: Qt's text
+        QDateTime(QDate(2024, 5, 6), QTime(8, 5, 9, 50), Qt::UTC),
+    };
+    for (const QDateTime &c : cases) {
+        const QString qt = c.toString(c.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(TSqlDialect::DateTimeText(c), qt) << qt.toStdString();
+    }
+}
+
 TEST(PgServers, ServerTextsInLibpqMultiHostForm)
 {
     struct RCase {

@@ -230,15 +230,21 @@ TEST_P(TEmployeeTest, AddingReusesADeletedRowAndItsSlot)
     EXPECT_EQ(Column(QStringLiteral("CardNo"), 2), QStringLiteral("2002"));
     EXPECT_EQ(AllEmployee().ShowInVTVX(QString(), false), Ids({1, 2}));
 
-    // No deleted row left: a new row, listed after the next load.
+    // No deleted row left: a new row, listed at once as a load lists it.
     REmpData another;
     another.Emp.EmployeeCode = QStringLiteral("N10");
     ASSERT_TRUE(AllEmployee().AddEmployee(another));
     EXPECT_EQ(another.Emp.EmployeeID, 4);
-    EXPECT_EQ(AllEmployee().Count(), 3);
+    EXPECT_EQ(AllEmployee().Count(), 4);
+    const REmployee listed = AllEmployee().GeREmpDataByID(4).Emp;
+    EXPECT_EQ(listed.EmployeeCode, QStringLiteral("N10"));
     AllEmployee().Refresh();
     EXPECT_EQ(AllEmployee().Count(), 4);
-    EXPECT_EQ(AllEmployee().GeREmpDataByID(4).Emp.EmployeeCode, QStringLiteral("N10"));
+    const REmployee loaded = AllEmployee().GeREmpDataByID(4).Emp;
+    EXPECT_EQ(loaded.EmployeeCode, listed.EmployeeCode);
+    EXPECT_EQ(loaded.TimeStamp, listed.TimeStamp);
+    EXPECT_EQ(loaded.AcsString, listed.AcsString);
+    EXPECT_EQ(AllEmployee().ShowInVTVX(QString(), false), Ids({1, 2, 4}));
 
     EXPECT_EQ(LogRows(),
               (QStringList {QStringLiteral("|增加人员|2002 N9|1"), QStringLiteral("|增加人员| N10|1")}));

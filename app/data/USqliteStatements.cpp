@@ -1,0 +1,201 @@
+#include "USqliteStatements.h"
+
+#include "USqlDialect.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QTime>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Statements of a few fixed texts; a bound keeps a caller with ever new texts small.
+constexpr std::size_t MaxStatements = 32;
+
+// Null as Qt's drivers take it: no value, or a null text, bytes, date or time.
+bool IsNull(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(v.constData())->isValid();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+// As UTF-8, the file's own encoding: SQLite's conversion from UTF-16 costs more than the
+// rest of the binding.
+int BindText(sqlite3_stmt *stmt, int at, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+int Bind(sqlite3_stmt *stmt, int at, const QVariant &v)
+{
+    if (IsNull(v))
+        return sqlite3_bind_null(stmt, at);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
+        return sqlite3_bind_blob(stmt, at, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, at, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, at, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, at, v.toLongLong());
+    case QMetaType::QDateTime:
+        return BindText(stmt, at, TSqlDialect::DateTimeText(v.toDateTime()));
+    case QMetaType::QTime:
+        return BindText(stmt, at, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString:
+        return BindText(stmt, at, *static_cast<const QString *>(v.constData()));
+    default:
+        return BindText(stmt, at, v.toString());
+    }
+}
+
+} // namespace
+
+TSqliteStatements::~TSqliteStatements()
+{
+    Clear();
+}
+
+bool TSqliteStatements::Attach(const QSqlDatabase &db)
+{
+    Clear();
+    if (!db.isOpen() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    FHandle = *static_cast<sqlite3 *const *>(handle.constData());
+    return FHandle != nullptr;
+}
+
+bool TSqliteStatements::Owns(const QVariant &handle) const
+{
+    return FHandle && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+        && *static_cast<sqlite3 *const *>(handle.constData()) == FHandle;
+}
+
+void TSqliteStatements::Clear()
+{
+    for (auto &[sql, s] : FStatements)
+        sqlite3_finalize(s.stmt);
+    FStatements.clear();
+    FHandle = nullptr;
+}
+
+RError TSqliteStatements::Failure(int code) const
+{
+    const int extended = FHandle ? sqlite3_extended_errcode(FHandle) : code;
+    const bool duplicate = extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY;
+    QString text = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QString();
+    if (text.isEmpty())
+        text = QString::fromUtf8(sqlite3_errstr(code));
+    return {text, duplicate ? TErrorKind::Duplicate : TErrorKind::Other};
+}
+
+TResult<TSqliteStatements::RStatement *> TSqliteStatements::Prepared(const QString &sql)
+{
+    if (!FHandle)
+        return RError {QStringLiteral("the database connection is closed")};
+    auto found = FStatements.find(sql);
+    if (found != FStatements.end())
+        return &found->second;
+    if (FStatements.size() >= MaxStatements) {
+        for (auto &[text, s] : FStatements)
+            sqlite3_finalize(s.stmt);
+        FStatements.clear();
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const int code = sqlite3_prepare_v2(FHandle, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    if (code != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return Failure(code);
+    }
+    return &FStatements.emplace(sql, RStatement {stmt, {}, {}}).first->second;
+}
+
+template <typename ValueAt>
+TResult<qint64> TSqliteStatements::Step(RStatement &s, qsizetype count, ValueAt valueAt)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const int at = s.parameters[std::size_t(i)];
+        if (at <= 0)
+            continue; // a value the text does not ask for, as Qt ignores it
+        const int code = Bind(s.stmt, at, valueAt(i));
+        if (code != SQLITE_OK) {
+            sqlite3_clear_bindings(s.stmt);
+            return Failure(code);
+        }
+    }
+    int code = sqlite3_step(s.stmt);
+    qint64 result = 0;
+    if (code == SQLITE_ROW) {
+        result = sqlite3_column_int64(s.stmt, 0);
+        while (code == SQLITE_ROW)
+            code = sqlite3_step(s.stmt); // the change completes with its last row
+    } else if (code == SQLITE_DONE) {
+        result = sqlite3_changes(FHandle);
+    }
+    const TResult<qint64> outcome = code == SQLITE_DONE ? TResult<qint64>(result) : TResult<qint64>(Failure(code));
+    sqlite3_reset(s.stmt);
+    sqlite3_clear_bindings(s.stmt);
+    return outcome;
+}
+
+TResult<qint64> TSqliteStatements::Run(const QString &sql, const TBinds &binds)
+{
+    auto prepared = Prepared(sql);
+    if (!prepared)
+        return prepared.failure();
+    RStatement &s = *prepared.value();
+    const qsizetype n = binds.size();
+    bool same = s.names.size() == n;
+    for (qsizetype i = 0; same && i < n; ++i)
+        same = s.names[i] == binds[i].Name;
+    if (!same) {
+        s.names.clear();
+        s.parameters.clear();
+        for (const RBind &b : binds) {
+            s.names.append(b.Name);
+            s.parameters.push_back(sqlite3_bind_parameter_index(s.stmt, (QLatin1Char(':') + b.Name).toUtf8().constData()));
+        }
+    }
+    return Step(s, n, [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; });
+}
+
+TResult<qint64> TSqliteStatements::RunNumbered(const QString &sql, const QVariantList &values)
+{
+    auto prepared = Prepared(sql);
+    if (!prepared)
+        return prepared.failure();
+    RStatement &s = *prepared.value();
+    if (s.parameters.size() != std::size_t(values.size())) {
+        s.parameters.clear();
+        for (qsizetype i = 0; i < values.size(); ++i)
+            s.parameters.push_back(
+                sqlite3_bind_parameter_index(s.stmt, QStringLiteral(":p%1").arg(i).toUtf8().constData()));
+    }
+    return Step(s, values.size(), [&values](qsizetype i) -> const QVariant & { return values[i]; });
+}
