@@ -17,6 +17,9 @@
 #include <QSqlError>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -582,13 +585,21 @@ TStatus TDataSystem::WritePendingLog()
         std::size_t rows = 32;
         while (rows > FPendingLog.size() - done)
             rows /= 2;
-        QString sql = QStringLiteral("insert into TLog (LogDateTime, UserCode, Event, msg, Result, Computer) values ");
-        for (std::size_t r = 0; r < rows; ++r) {
-            sql += r == 0 ? QStringLiteral("(") : QStringLiteral(",(");
-            for (std::size_t c = 0; c < Columns; ++c)
-                sql += (c == 0 ? QStringLiteral(":p") : QStringLiteral(",:p")) + QString::number(r * Columns + c);
-            sql += QLatin1Char(')');
-        }
+        static const std::array<QString, 6> texts = [] {
+            std::array<QString, 6> made;
+            for (std::size_t k = 0; k < made.size(); ++k) {
+                QString &sql = made[k];
+                sql = QStringLiteral("insert into TLog (LogDateTime, UserCode, Event, msg, Result, Computer) values ");
+                for (std::size_t r = 0; r < (std::size_t(1) << k); ++r) {
+                    sql += r == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+                    for (std::size_t c = 0; c < Columns; ++c)
+                        sql += (c == 0 ? QStringLiteral(":p") : QStringLiteral(",:p")) + QString::number(r * Columns + c);
+                    sql += QLatin1Char(')');
+                }
+            }
+            return made;
+        }();
+        const QString &sql = texts[std::size_t(std::countr_zero(rows))];
         QVariantList values;
         values.reserve(qsizetype(rows * Columns));
         for (std::size_t r = done; r < done + rows; ++r) {
@@ -761,29 +772,34 @@ TRSI TDataSystem::AddUser(RUser &AData)
 
 TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString &key, const TBinds &values)
 {
-    // The statement's text is made once for each table, key and column list.
-    QString signature;
-    signature.reserve(table.size() + key.size() + values.size() * 12);
-    signature += table;
-    signature += QLatin1Char(' ');
-    signature += key;
-    for (const RBind &b : values) {
-        signature += QLatin1Char(' ');
-        signature += b.Name;
-    }
-    auto text = FInsertTexts.find(signature);
+    // The statement's text is made once for each table, key and column list; the last one
+    // is found again without building its signature (bulk work inserts the same row shape).
+    TSqliteStatements *native = Native();
+    const bool rowKey = native && native->KeyIsRowNumber(table, key);
+    const auto sameShape = [&](const RInsertText &t) {
+        if (t.rowKey != rowKey || t.table != table || t.key != key || t.columns.size() != values.size())
+            return false;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (t.columns[i] != values[i].Name)
+                return false;
+        return true;
+    };
+    auto text = std::find_if(FInsertTexts.begin(), FInsertTexts.end(), sameShape);
     if (text == FInsertTexts.end()) {
-        QStringList columns;
-        columns.reserve(values.size());
+        RInsertText made {table, key, {}, rowKey, {}};
         for (const RBind &b : values)
-            columns << b.Name;
+            made.columns << b.Name;
+        made.sql = rowKey ? FDialect.Insert(table, made.columns) : FDialect.InsertReturningKey(table, made.columns, key);
         if (FInsertTexts.size() >= 64)
             FInsertTexts.clear();
-        text = FInsertTexts.emplace(signature, FDialect.InsertReturningKey(table, columns, key)).first;
+        text = FInsertTexts.insert(FInsertTexts.begin(), std::move(made));
+    } else if (text != FInsertTexts.begin()) {
+        std::iter_swap(text, FInsertTexts.begin());
+        text = FInsertTexts.begin();
     }
-    const QString sql = text->second; // kept texts go when the connection reopens
-    if (TSqliteStatements *native = Native()) {
-        const auto id = native->Run(sql, values);
+    const QString sql = text->sql; // kept texts go when the connection reopens
+    if (native) {
+        const auto id = rowKey ? native->Insert(sql, values) : native->Run(sql, values);
         if (!id)
             return id.failure();
         return int(id.value());

@@ -220,7 +220,13 @@ private:
     bool FListening = false;
     bool FEverOpened = false;
     std::unordered_map<QString, RKept> FKept;
-    std::unordered_map<QString, QString> FInsertTexts; // table, key and columns -> statement
+    struct RInsertText {
+        QString table, key;
+        QStringList columns;
+        bool rowKey = false; // SQLite's row number is the key: no RETURNING
+        QString sql;
+    };
+    std::vector<RInsertText> FInsertTexts; // the last used first
     quint64 FBatch = 0;
     bool FInBatch = false;
     std::vector<RLog> FPendingLog;

@@ -165,30 +165,30 @@ TRSI TMDCard::AddEmployee(REmpData &AData, bool WithCardAcs)
     }
 
     const REmployee &e = AData.Emp;
-    TBinds values {{Id("EmpEnable"), e.EmpEnable},
-                   {Id("EmployeeCode"), e.EmployeeCode},
-                   {Id("EmployeeName"), e.EmployeeName},
-                   {Id("ACCESSID"), e.AccessID},
-                   {Id("Sex"), e.Sex},
-                   {Id("JobID"), e.JobID},
-                   {Id("DeptID"), e.DeptID},
-                   {Id("Home"), e.Home},
-                   {Id("Phone"), e.Phone},
-                   {Id("Email"), e.Email},
-                   {Id("Car"), e.Car},
-                   {Id("PersonCode"), e.PersonCode},
-                   {Id("BirthDay"), e.Birthday},
-                   {Id("RegDate"), e.RegDate},
-                   {Id("EndDate"), e.AcsData.EndDate},
-                   {Id("Note1"), e.Note1},
-                   {Id("Note2"), e.note2},
-                   {Id("Note3"), e.note3},
-                   {Id("Note4"), e.note4},
-                   {Id("TimeStamp"), e.TimeStamp},
-                   {Id("Deleted"), e.Deleted},
-                   {Id("isBlackCard"), e.isBlackCard}};
+    TBinds values {{QStringLiteral("EmpEnable"), e.EmpEnable},
+                   {QStringLiteral("EmployeeCode"), e.EmployeeCode},
+                   {QStringLiteral("EmployeeName"), e.EmployeeName},
+                   {QStringLiteral("ACCESSID"), e.AccessID},
+                   {QStringLiteral("Sex"), e.Sex},
+                   {QStringLiteral("JobID"), e.JobID},
+                   {QStringLiteral("DeptID"), e.DeptID},
+                   {QStringLiteral("Home"), e.Home},
+                   {QStringLiteral("Phone"), e.Phone},
+                   {QStringLiteral("Email"), e.Email},
+                   {QStringLiteral("Car"), e.Car},
+                   {QStringLiteral("PersonCode"), e.PersonCode},
+                   {QStringLiteral("BirthDay"), e.Birthday},
+                   {QStringLiteral("RegDate"), e.RegDate},
+                   {QStringLiteral("EndDate"), e.AcsData.EndDate},
+                   {QStringLiteral("Note1"), e.Note1},
+                   {QStringLiteral("Note2"), e.note2},
+                   {QStringLiteral("Note3"), e.note3},
+                   {QStringLiteral("Note4"), e.note4},
+                   {QStringLiteral("TimeStamp"), e.TimeStamp},
+                   {QStringLiteral("Deleted"), e.Deleted},
+                   {QStringLiteral("isBlackCard"), e.isBlackCard}};
     if (WithCardAcs)
-        values.append({{Id("CardNo"), e.CardNo}, {Id("AcsString"), e.AcsString}});
+        values.append({{QStringLiteral("CardNo"), e.CardNo}, {QStringLiteral("AcsString"), e.AcsString}});
     const auto key = FSystem.InsertReturningKey(QStringLiteral("TEmployee"), QStringLiteral("EmployeeID"), values);
     if (!key) {
         if (key.errorKind() == TErrorKind::Duplicate)

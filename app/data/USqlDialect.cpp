@@ -35,18 +35,33 @@ QString TSqlDialect::SelectFirst(const QString &columns, const QString &rest) co
     return QStringLiteral("select ") + columns + QStringLiteral(" from ") + rest + QStringLiteral(" limit 1");
 }
 
-QString TSqlDialect::InsertReturningKey(const QString &table, const QStringList &columns,
-                                        const QString &key) const
+namespace {
+
+QString Placeholders(const QStringList &columns)
 {
     QStringList params;
     params.reserve(columns.size());
     for (const QString &c : columns)
         params << QLatin1Char(':') + c;
+    return params.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QString TSqlDialect::Insert(const QString &table, const QStringList &columns) const
+{
+    return QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+        + QStringLiteral(") values (") + Placeholders(columns) + QLatin1Char(')');
+}
+
+QString TSqlDialect::InsertReturningKey(const QString &table, const QStringList &columns,
+                                        const QString &key) const
+{
     QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (")
         + columns.join(QLatin1Char(',')) + QStringLiteral(")");
     if (FEngine == SQLServer)
         sql += QStringLiteral(" output inserted.") + key;
-    sql += QStringLiteral(" values (") + params.join(QLatin1Char(',')) + QLatin1Char(')');
+    sql += QStringLiteral(" values (") + Placeholders(columns) + QLatin1Char(')');
     if (FEngine != SQLServer)
         sql += QStringLiteral(" returning ") + key;
     return sql;

@@ -26,6 +26,8 @@ public:
     // An insert of the named columns (bound as :Column) that yields the new key as its one
     // row: RETURNING on SQLite and PostgreSQL, OUTPUT INSERTED on SQL Server.
     QString InsertReturningKey(const QString &table, const QStringList &columns, const QString &key) const;
+    // The same insert without the key.
+    QString Insert(const QString &table, const QStringList &columns) const;
 
     // The value as it is bound: date-times become "yyyy-MM-dd HH:mm:ss" text on SQLite
     // (sortable, the form the schema documents) and on PostgreSQL (a timestamp without

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 // Statements of a few fixed texts; a bound keeps a caller with ever new texts small.
@@ -36,23 +38,30 @@ bool IsNull(const QVariant &v)
     }
 }
 
-// As UTF-8, the file's own encoding: SQLite's conversion from UTF-16 costs more than the
-// rest of the binding.
-int BindText(sqlite3_stmt *stmt, int at, const QString &text)
+} // namespace
+
+TSqliteStatements::~TSqliteStatements()
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    Clear();
 }
 
-int Bind(sqlite3_stmt *stmt, int at, const QVariant &v)
+// As UTF-8, the file's own encoding (SQLite's conversion from UTF-16 costs more than the
+// rest of the binding), and without a copy: the bytes stay held until the statement ran.
+int TSqliteStatements::BindText(sqlite3_stmt *stmt, int at, const QString &text)
+{
+    FHeld.push_back(text.toUtf8());
+    const QByteArray &utf8 = FHeld.back();
+    return sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+int TSqliteStatements::Bind(sqlite3_stmt *stmt, int at, const QVariant &v)
 {
     if (IsNull(v))
         return sqlite3_bind_null(stmt, at);
     switch (v.typeId()) {
-    case QMetaType::QByteArray: {
-        const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
-        return sqlite3_bind_blob(stmt, at, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
-    }
+    case QMetaType::QByteArray:
+        FHeld.push_back(*static_cast<const QByteArray *>(v.constData()));
+        return sqlite3_bind_blob(stmt, at, FHeld.back().constData(), int(FHeld.back().size()), SQLITE_STATIC);
     case QMetaType::Int:
     case QMetaType::Bool:
         return sqlite3_bind_int(stmt, at, v.toInt());
@@ -70,13 +79,6 @@ int Bind(sqlite3_stmt *stmt, int at, const QVariant &v)
     default:
         return BindText(stmt, at, v.toString());
     }
-}
-
-} // namespace
-
-TSqliteStatements::~TSqliteStatements()
-{
-    Clear();
 }
 
 bool TSqliteStatements::Attach(const QSqlDatabase &db)
@@ -103,6 +105,10 @@ void TSqliteStatements::Clear()
         sqlite3_finalize(s.stmt);
     FStatements.clear();
     FHandle = nullptr;
+    FLast = nullptr;
+    FLastSql.clear();
+    FHeld.clear();
+    FRowKeys.clear();
 }
 
 RError TSqliteStatements::Failure(int code) const
@@ -119,34 +125,50 @@ TResult<TSqliteStatements::RStatement *> TSqliteStatements::Prepared(const QStri
 {
     if (!FHandle)
         return RError {QStringLiteral("the database connection is closed")};
+    if (FLast && sql.constData() == FLastSql.constData() && sql.size() == FLastSql.size())
+        return FLast; // the same shared text: the same statement
     auto found = FStatements.find(sql);
-    if (found != FStatements.end())
-        return &found->second;
-    if (FStatements.size() >= MaxStatements) {
-        for (auto &[text, s] : FStatements)
-            sqlite3_finalize(s.stmt);
-        FStatements.clear();
+    if (found == FStatements.end()) {
+        if (FStatements.size() >= MaxStatements) {
+            for (auto &[text, s] : FStatements)
+                sqlite3_finalize(s.stmt);
+            FStatements.clear();
+        }
+        sqlite3_stmt *stmt = nullptr;
+        const int code = sqlite3_prepare_v2(FHandle, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        if (code != SQLITE_OK || !stmt) {
+            sqlite3_finalize(stmt);
+            FLast = nullptr;
+            return Failure(code);
+        }
+        found = FStatements.emplace(sql, RStatement {stmt, {}, {}, false}).first;
     }
-    sqlite3_stmt *stmt = nullptr;
-    const int code = sqlite3_prepare_v2(FHandle, sql.toUtf8().constData(), -1, &stmt, nullptr);
-    if (code != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
-        return Failure(code);
-    }
-    return &FStatements.emplace(sql, RStatement {stmt, {}, {}}).first->second;
+    FLastSql = found->first;
+    FLast = &found->second;
+    return FLast;
 }
 
 template <typename ValueAt>
-TResult<qint64> TSqliteStatements::Step(RStatement &s, qsizetype count, ValueAt valueAt)
+TResult<qint64> TSqliteStatements::Step(RStatement &s, qsizetype count, ValueAt valueAt, TWant want)
 {
+    FHeld.clear();
+    FHeld.reserve(std::size_t(count));
+    const auto done = [&s, this] {
+        sqlite3_reset(s.stmt);
+        if (!s.complete)
+            sqlite3_clear_bindings(s.stmt); // nothing left from this run for the next
+        FHeld.clear();
+    };
     for (qsizetype i = 0; i < count; ++i) {
         const int at = s.parameters[std::size_t(i)];
         if (at <= 0)
             continue; // a value the text does not ask for, as Qt ignores it
         const int code = Bind(s.stmt, at, valueAt(i));
         if (code != SQLITE_OK) {
+            const RError failed = Failure(code);
             sqlite3_clear_bindings(s.stmt);
-            return Failure(code);
+            done();
+            return failed;
         }
     }
     int code = sqlite3_step(s.stmt);
@@ -156,20 +178,15 @@ TResult<qint64> TSqliteStatements::Step(RStatement &s, qsizetype count, ValueAt 
         while (code == SQLITE_ROW)
             code = sqlite3_step(s.stmt); // the change completes with its last row
     } else if (code == SQLITE_DONE) {
-        result = sqlite3_changes(FHandle);
+        result = want == TWant::NewRow ? sqlite3_last_insert_rowid(FHandle) : sqlite3_changes(FHandle);
     }
     const TResult<qint64> outcome = code == SQLITE_DONE ? TResult<qint64>(result) : TResult<qint64>(Failure(code));
-    sqlite3_reset(s.stmt);
-    sqlite3_clear_bindings(s.stmt);
+    done();
     return outcome;
 }
 
-TResult<qint64> TSqliteStatements::Run(const QString &sql, const TBinds &binds)
+TSqliteStatements::RStatement &TSqliteStatements::Numbered(RStatement &s, const TBinds &binds)
 {
-    auto prepared = Prepared(sql);
-    if (!prepared)
-        return prepared.failure();
-    RStatement &s = *prepared.value();
     const qsizetype n = binds.size();
     bool same = s.names.size() == n;
     for (qsizetype i = 0; same && i < n; ++i)
@@ -177,12 +194,57 @@ TResult<qint64> TSqliteStatements::Run(const QString &sql, const TBinds &binds)
     if (!same) {
         s.names.clear();
         s.parameters.clear();
+        std::vector<bool> covered(std::size_t(sqlite3_bind_parameter_count(s.stmt)) + 1, false);
         for (const RBind &b : binds) {
             s.names.append(b.Name);
-            s.parameters.push_back(sqlite3_bind_parameter_index(s.stmt, (QLatin1Char(':') + b.Name).toUtf8().constData()));
+            const int at = sqlite3_bind_parameter_index(s.stmt, (QLatin1Char(':') + b.Name).toUtf8().constData());
+            s.parameters.push_back(at);
+            if (at > 0)
+                covered[std::size_t(at)] = true;
         }
+        s.complete = std::find(covered.begin() + 1, covered.end(), false) == covered.end();
     }
-    return Step(s, n, [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; });
+    return s;
+}
+
+TResult<qint64> TSqliteStatements::Run(const QString &sql, const TBinds &binds)
+{
+    auto prepared = Prepared(sql);
+    if (!prepared)
+        return prepared.failure();
+    RStatement &s = Numbered(*prepared.value(), binds);
+    return Step(
+        s, binds.size(), [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; }, TWant::FirstColumn);
+}
+
+bool TSqliteStatements::KeyIsRowNumber(const QString &table, const QString &key)
+{
+    if (!FHandle)
+        return false;
+    const QString name = table + QLatin1Char(' ') + key;
+    const auto known = FRowKeys.find(name);
+    if (known != FRowKeys.end())
+        return known->second;
+    // AUTOINCREMENT is allowed on the row number alone (a key of several columns could
+    // otherwise be taken for it).
+    int primary = 0;
+    int autoIncrement = 0;
+    const int code = sqlite3_table_column_metadata(FHandle, "main", table.toUtf8().constData(),
+                                                   key.toUtf8().constData(), nullptr, nullptr, nullptr, &primary,
+                                                   &autoIncrement);
+    const bool rowNumber = code == SQLITE_OK && primary && autoIncrement;
+    FRowKeys.emplace(name, rowNumber);
+    return rowNumber;
+}
+
+TResult<qint64> TSqliteStatements::Insert(const QString &sql, const TBinds &binds)
+{
+    auto prepared = Prepared(sql);
+    if (!prepared)
+        return prepared.failure();
+    RStatement &s = Numbered(*prepared.value(), binds);
+    return Step(
+        s, binds.size(), [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; }, TWant::NewRow);
 }
 
 TResult<qint64> TSqliteStatements::RunNumbered(const QString &sql, const QVariantList &values)
@@ -196,6 +258,8 @@ TResult<qint64> TSqliteStatements::RunNumbered(const QString &sql, const QVarian
         for (qsizetype i = 0; i < values.size(); ++i)
             s.parameters.push_back(
                 sqlite3_bind_parameter_index(s.stmt, QStringLiteral(":p%1").arg(i).toUtf8().constData()));
+        s.complete = sqlite3_bind_parameter_count(s.stmt) == values.size();
     }
-    return Step(s, values.size(), [&values](qsizetype i) -> const QVariant & { return values[i]; });
+    return Step(
+        s, values.size(), [&values](qsizetype i) -> const QVariant & { return values[i]; }, TWant::FirstColumn);
 }

@@ -41,6 +41,10 @@ public:
     // statement returns (an insert's new key), or else the number of rows it changed. A
     // value refused by a unique key or index is a TErrorKind::Duplicate error.
     TResult<qint64> Run(const QString &sql, const TBinds &binds);
+    // Whether the key column of table is its row number (INTEGER PRIMARY KEY).
+    bool KeyIsRowNumber(const QString &table, const QString &key);
+    // An insert into such a table: the new key, without the cost of a RETURNING clause.
+    TResult<qint64> Insert(const QString &sql, const TBinds &binds);
     // The same for a text whose placeholders are :p0, :p1, ... in this order.
     TResult<qint64> RunNumbered(const QString &sql, const QVariantList &values);
 
@@ -49,12 +53,23 @@ private:
         sqlite3_stmt *stmt = nullptr;
         QStringList names; // the bind names the parameter numbers were found for
         std::vector<int> parameters; // SQLite's number of each bind's placeholder (0: none)
+        bool complete = false; // every placeholder gets a value each time
     };
+    enum class TWant { FirstColumn, NewRow };
     TResult<RStatement *> Prepared(const QString &sql);
+    RStatement &Numbered(RStatement &s, const TBinds &binds);
     template <typename ValueAt>
-    TResult<qint64> Step(RStatement &s, qsizetype count, ValueAt valueAt);
+    TResult<qint64> Step(RStatement &s, qsizetype count, ValueAt valueAt, TWant want);
+    int Bind(sqlite3_stmt *stmt, int at, const QVariant &v);
+    int BindText(sqlite3_stmt *stmt, int at, const QString &text);
     RError Failure(int code) const;
 
     sqlite3 *FHandle = nullptr;
     std::unordered_map<QString, RStatement> FStatements;
+    // The statement run last, found again without hashing its text.
+    QString FLastSql;
+    RStatement *FLast = nullptr;
+    std::unordered_map<QString, bool> FRowKeys; // "table key" -> KeyIsRowNumber
+    // Texts bound without a copy, kept until the statement has run.
+    std::vector<QByteArray> FHeld;
 };
