@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -228,6 +229,13 @@ QDate TPersonImport::ParseDate(const QString &text)
             return {};
         return QDate(1899, 12, 30).addDays(qint64(serial));
     }
+    // The usual form, read without the pattern.
+    const auto digit = [&t](int i) { return t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - u'0' : -1; };
+    if (t.size() == 10 && t[4] == u'-' && t[7] == u'-') {
+        const int d[8] = {digit(0), digit(1), digit(2), digit(3), digit(5), digit(6), digit(8), digit(9)};
+        if (std::all_of(std::begin(d), std::end(d), [](int x) { return x >= 0; }))
+            return QDate(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3], d[4] * 10 + d[5], d[6] * 10 + d[7]);
+    }
     static const QRegularExpression form(
         QStringLiteral(R"(^(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:[\sT]+\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?)?$)"));
     const QRegularExpressionMatch m = form.match(t);
@@ -301,6 +309,9 @@ std::vector<RImportRow> TPersonImport::Validate() const
         accessByName.insert(item.AccessName.trimmed(), item.AccessID);
     const QString ownAccess = AccessOwnText();
 
+    // Midnight of each date met: a local time costs a look at the zone files, and people
+    // share birthdays.
+    QHash<qint64, QDateTime> midnights;
     QHash<QString, int> fileCodes; // -> file row
     QHash<QString, int> fileCards;
     std::vector<RImportRow> rows;
@@ -369,8 +380,12 @@ std::vector<RImportRow> TPersonImport::Validate() const
             if (text.isEmpty())
                 continue;
             const QDate date = ParseDate(text);
-            if (date.isValid())
-                *target = date.startOfDay();
+            if (date.isValid()) {
+                auto known = midnights.constFind(date.toJulianDay());
+                if (known == midnights.constEnd())
+                    known = midnights.insert(date.toJulianDay(), date.startOfDay());
+                *target = *known;
+            }
             else
                 row.problems.append(Lang("ImpBadDate", "日期无法识别: %1").arg(text));
         }

@@ -75,6 +75,7 @@ TEST(PersonImportForms, Dates)
         {"2024.05.03 08:30:00", may3}, {"45415", may3},           {"45415.75", may3},
         {"2024-02-30", QDate()},       {"03/05/2024", QDate()},   {"yesterday", QDate()},
         {"0", QDate()},                {"-45415", QDate()},       {"", QDate()},
+        {"2024-5-3", may3},            {"2024-13-01", QDate()},   {"2024-0x-03", QDate()},
     };
     for (const auto &[text, date] : cases)
         EXPECT_EQ(TPersonImport::ParseDate(QString::fromUtf8(text)), date) << text;
