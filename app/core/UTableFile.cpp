@@ -208,20 +208,37 @@ TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep)
         sep = DetectSeparator(text);
     RTable table;
     RTableRow row;
-    QString field;
+    // A field's unquoted text is taken from the text in one piece when the field ends (exact
+    // in size: large files are held whole); quoted parts are built up in quotedText.
+    qsizetype runStart = -1; // start of unquoted text not taken yet
+    QString quotedText;
+    bool quotedPart = false; // the field has a quoted part (quotedText holds it so far)
     bool quoted = false; // inside a quoted field
     bool fieldStarted = false; // the record has a field (so that an empty line is skipped)
     int line = 1;
     int quoteLine = 0;
     row.line = 1;
-    const auto endField = [&] {
-        row.cells.append(field);
-        field.clear();
+    const auto takeRun = [&](qsizetype end) {
+        if (runStart >= 0 && end > runStart)
+            quotedText += text.sliced(runStart, end - runStart);
+        runStart = -1;
+    };
+    const auto endField = [&](qsizetype end) {
+        if (!quotedPart) {
+            row.cells.append(runStart >= 0 ? text.sliced(runStart, end - runStart).toString() : QString());
+        } else {
+            takeRun(end);
+            quotedText.squeeze();
+            row.cells.append(quotedText);
+            quotedText = QString();
+        }
+        runStart = -1;
+        quotedPart = false;
         fieldStarted = true;
     };
-    const auto endRecord = [&] {
-        if (fieldStarted || !field.isEmpty()) {
-            endField();
+    const auto endRecord = [&](qsizetype end) {
+        if (fieldStarted || quotedPart || (runStart >= 0 && end > runStart)) {
+            endField(end);
             bool blank = true;
             for (const QString &c : std::as_const(row.cells))
                 blank = blank && c.isEmpty();
@@ -230,6 +247,7 @@ TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep)
         }
         row = RTableRow();
         fieldStarted = false;
+        runStart = -1;
     };
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -237,7 +255,7 @@ TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep)
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < n && text[i + 1] == u'"') {
-                    field += QLatin1Char('"');
+                    quotedText += QLatin1Char('"');
                     ++i;
                 } else {
                     quoted = false;
@@ -245,29 +263,34 @@ TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep)
             } else {
                 if (c == u'\n')
                     ++line;
-                field += c;
+                quotedText += c;
             }
             continue;
         }
-        if (c == u'"' && field.isEmpty()) {
+        const bool fieldEmpty = quotedText.isEmpty() && (runStart < 0 || runStart == i);
+        if (c == u'"' && fieldEmpty) {
+            takeRun(i);
             quoted = true;
+            quotedPart = true;
             quoteLine = line;
             fieldStarted = true;
         } else if (c == sep) {
-            endField();
+            endField(i);
         } else if (c == u'\r' || c == u'\n') {
+            endRecord(i);
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
-            endRecord();
             ++line;
             row.line = line;
-        } else {
-            field += c; // a quote inside an unquoted field is kept as it is
+        } else if (runStart < 0) {
+            // Text after a closing quote joins the field; a quote inside an unquoted field
+            // is kept as it is.
+            runStart = i;
         }
     }
     if (quoted)
         return RError {Lang("CsvOpenQuote", "引号没有结束, 从第 %1 行起").arg(quoteLine)};
-    endRecord();
+    endRecord(n);
     return table;
 }
 

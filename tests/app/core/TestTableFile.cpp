@@ -69,6 +69,8 @@ TEST(TableFile, CsvRecords)
         {"tab picked, blank line skipped", QStringLiteral("a\tb,c\td\n\n1\t2\n"), {L({"a", "b,c", "d"}), L({"1", "2"})}},
         {"no final line break, empty fields kept", QStringLiteral("a,,b"), {L({"a", "", "b"})}},
         {"quote inside an unquoted field is text", QStringLiteral("5\"3,x\n"), {L({"5\"3", "x"})}},
+        {"text after a closing quote joins the field, empty quotes",
+         QStringLiteral("\"a\"b,\"\",\"x\"\"\"\r\n,\n"), {L({"ab", "", "x\""}), L({"", ""})}},
     };
     for (const Case &c : cases) {
         const TResult<RTable> t = TCsvFile::Parse(c.text);
