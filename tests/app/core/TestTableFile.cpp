@@ -53,6 +53,49 @@ const QByteArray SheetWithShared = R"(<worksheet><sheetData>
 <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>inline</t></is></c></row>
 </sheetData></worksheet>)";
 
+// A workbook whose strings and sheet are each several times larger than the pieces the reader
+// inflates and parses at a time, so that tags, entities and multibyte characters straddle
+// pieces; cells receives what the sheet must read as.
+struct RLargeWorkbook {
+    QByteArray shared, sheet;
+    QList<QStringList> cells;
+};
+
+RLargeWorkbook LargeWorkbook(int rows)
+{
+    RLargeWorkbook w;
+    w.shared = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    w.sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    quint32 noise = 12345; // digits that do not repeat, so that the parts stay large when deflated
+    for (int r = 1; r <= rows; ++r) {
+        noise = noise * 1103515245u + 12345u;
+        const QString digits = QString::number(noise);
+        const QString shared = QStringLiteral("姓名%1 <&> ").arg(r) + digits;
+        const QString inline_ = QStringLiteral("北京市海淀区%1路").arg(digits) + QStringLiteral("é").repeated(r % 40);
+        w.shared += "<si><t>" + shared.toHtmlEscaped().toUtf8() + "</t><rPh><t>x</t></rPh></si>";
+        w.sheet += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>%2</v></c>"
+                                  "<c r=\"B%1\" t=\"inlineStr\"><is><r><t>%3</t></r><r><t>!</t></r></is></c>"
+                                  "<c r=\"C%1\"><v>%4</v></c></row>")
+                       .arg(r)
+                       .arg(r - 1)
+                       .arg(inline_, digits)
+                       .toUtf8();
+        w.cells.append({shared, inline_ + QLatin1Char('!'), digits});
+    }
+    w.shared += "</sst>";
+    w.sheet += "</sheetData></worksheet>";
+    return w;
+}
+
+// The large workbook as a file.
+void WriteLargeWorkbook(const QString &path, const RLargeWorkbook &w)
+{
+    WriteZip(path, {{"xl/workbook.xml", Workbook},
+                    {"xl/_rels/workbook.xml.rels", Rels},
+                    {"xl/sharedStrings.xml", w.shared},
+                    {"xl/worksheets/sheet1.xml", w.sheet}});
+}
+
 } // namespace
 
 TEST(TableFile, CsvRecords)
@@ -191,4 +234,73 @@ TEST(TableFile, SheetCellsByReference)
                                  QByteArray(R"(<worksheet><sheetData><row><c r="XFE1"><v>1</v></c></row>)"),
                                  QByteArray("<worksheet><sheetData><row>")})
         EXPECT_FALSE(TXlsxReader::ParseSheet(bad, &shared).ok()) << bad.constData();
+}
+
+TEST(TableFile, LargePartsReadPieceByPiece)
+{
+    const RLargeWorkbook w = LargeWorkbook(12000);
+    ASSERT_GT(w.sheet.size(), 1024 * 1024);
+    ASSERT_GT(w.shared.size(), 512 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+    WriteLargeWorkbook(path, w);
+    const TResult<RTable> streamed = TXlsxReader::ReadSheet(path);
+    ASSERT_TRUE(streamed.ok()) << streamed.error().toStdString();
+    EXPECT_EQ(Cells(streamed.value()), w.cells);
+    EXPECT_EQ(streamed.value().rows.back().line, 12000);
+
+    // The parts held whole give the same.
+    const TResult<QStringList> shared = TXlsxReader::ParseSharedStrings(w.shared);
+    ASSERT_TRUE(shared.ok()) << shared.error().toStdString();
+    const TResult<RTable> whole = TXlsxReader::ParseSheet(w.sheet, &shared.value());
+    ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
+    EXPECT_EQ(Cells(whole.value()), w.cells);
+}
+
+TEST(TableFile, DamagedDataInsideALargeSheetIsAnError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.xlsx"));
+    WriteLargeWorkbook(path, LargeWorkbook(12000));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The sheet's deflated data starts after its local header (30 bytes, the name, the extra
+    // field); the middle of it is overwritten, so that the damage is met after some rows.
+    const QByteArray name("xl/worksheets/sheet1.xml");
+    const qsizetype header = bytes.indexOf(name) - 30;
+    ASSERT_GE(header, 0);
+    const auto u16 = [&](qsizetype at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+    const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
+    const qsizetype central = bytes.lastIndexOf(name); // in the central directory, after the data
+    const qsizetype middle = data + (central - data) / 2;
+    for (qsizetype i = 0; i < 64; ++i)
+        bytes[middle + i] = char(0xA5 ^ i);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+
+    const TResult<RTable> t = TXlsxReader::ReadSheet(path);
+    ASSERT_FALSE(t.ok());
+    EXPECT_TRUE(t.error().contains(QLatin1String("sheet1.xml"))) << t.error().toStdString();
+}
+
+TEST(TableFile, DocumentTypesAreRefused)
+{
+    // Entities (expanding ones, ones loaded from a file) can only come with a document type.
+    const QByteArray doctypes[] = {
+        R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>
+<worksheet><sheetData><row><c t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>)",
+        R"(<!DOCTYPE worksheet [<!ENTITY x SYSTEM "file:///etc/hostname">]>
+<worksheet><sheetData><row><c t="inlineStr"><is><t>&x;</t></is></c></row></sheetData></worksheet>)",
+        R"(<!DOCTYPE sst><sst><si><t>a</t></si></sst>)",
+    };
+    const QStringList shared {QStringLiteral("a")};
+    for (const QByteArray &xml : doctypes) {
+        const TResult<RTable> sheet = TXlsxReader::ParseSheet(xml, &shared);
+        const TResult<QStringList> strings = TXlsxReader::ParseSharedStrings(xml);
+        ASSERT_FALSE(sheet.ok() || strings.ok()) << xml.constData();
+        EXPECT_TRUE(sheet.error().contains(QLatin1String("DOCTYPE"))) << sheet.error().toStdString();
+        EXPECT_TRUE(strings.error().contains(QLatin1String("DOCTYPE"))) << strings.error().toStdString();
+    }
 }
