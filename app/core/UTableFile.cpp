@@ -87,16 +87,20 @@ TStatus ReadEntryChunks(zip_t *z, const QString &name, bool *found,
         return BadWorkbook(name + QLatin1String(": ") + QString::fromLocal8Bit(zip_strerror(z)));
     const std::unique_ptr<char[]> buffer(new char[ChunkBytes]);
     zip_uint64_t got = 0;
+    zip_int64_t n = 0;
     TStatus taken;
-    while (taken && got < st.size) {
-        const zip_int64_t n = zip_fread(f, buffer.get(), zip_uint64_t(ChunkBytes));
-        if (n <= 0)
+    // Read until the end is reported: only then is the checksum compared.
+    for (;;) {
+        n = zip_fread(f, buffer.get(), zip_uint64_t(ChunkBytes));
+        if (n <= 0 || got + zip_uint64_t(n) > st.size)
             break;
         got += zip_uint64_t(n);
         taken = take(buffer.get(), qsizetype(n));
+        if (!taken)
+            break;
     }
     const QString error = QString::fromLocal8Bit(zip_file_strerror(f));
-    const bool complete = got == st.size && zip_file_get_error(f)->zip_err == ZIP_ER_OK;
+    const bool complete = n == 0 && got == st.size && zip_file_get_error(f)->zip_err == ZIP_ER_OK;
     zip_fclose(f);
     if (!taken)
         return taken;

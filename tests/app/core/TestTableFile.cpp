@@ -29,15 +29,20 @@ QStringList L(std::initializer_list<const char *> cells)
     return l;
 }
 
-// A ZIP with these entries (name, content), as a damaged or unusual workbook.
-void WriteZip(const QString &path, const std::vector<std::pair<const char *, QByteArray>> &entries)
+// A ZIP with these entries (name, content), as a damaged or unusual workbook; stored: not deflated.
+void WriteZip(const QString &path, const std::vector<std::pair<const char *, QByteArray>> &entries,
+              bool stored = false)
 {
     int error = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
     for (const auto &[name, bytes] : entries) {
         zip_source_t *src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+        const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+        ASSERT_GE(index, 0);
+        if (stored) {
+            ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+        }
     }
     ASSERT_EQ(zip_close(z), 0);
 }
@@ -88,12 +93,14 @@ RLargeWorkbook LargeWorkbook(int rows)
 }
 
 // The large workbook as a file.
-void WriteLargeWorkbook(const QString &path, const RLargeWorkbook &w)
+void WriteLargeWorkbook(const QString &path, const RLargeWorkbook &w, bool stored = false)
 {
-    WriteZip(path, {{"xl/workbook.xml", Workbook},
-                    {"xl/_rels/workbook.xml.rels", Rels},
-                    {"xl/sharedStrings.xml", w.shared},
-                    {"xl/worksheets/sheet1.xml", w.sheet}});
+    WriteZip(path,
+             {{"xl/workbook.xml", Workbook},
+              {"xl/_rels/workbook.xml.rels", Rels},
+              {"xl/sharedStrings.xml", w.shared},
+              {"xl/worksheets/sheet1.xml", w.sheet}},
+             stored);
 }
 
 } // namespace
@@ -259,30 +266,40 @@ TEST(TableFile, LargePartsReadPieceByPiece)
 
 TEST(TableFile, DamagedDataInsideALargeSheetIsAnError)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("damaged.xlsx"));
-    WriteLargeWorkbook(path, LargeWorkbook(12000));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray bytes = f.readAll();
-    // The sheet's deflated data starts after its local header (30 bytes, the name, the extra
-    // field); the middle of it is overwritten, so that the damage is met after some rows.
-    const QByteArray name("xl/worksheets/sheet1.xml");
-    const qsizetype header = bytes.indexOf(name) - 30;
-    ASSERT_GE(header, 0);
-    const auto u16 = [&](qsizetype at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
-    const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
-    const qsizetype central = bytes.lastIndexOf(name); // in the central directory, after the data
-    const qsizetype middle = data + (central - data) / 2;
-    for (qsizetype i = 0; i < 64; ++i)
-        bytes[middle + i] = char(0xA5 ^ i);
-    ASSERT_TRUE(f.seek(0));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-    f.close();
+    // Deflated data overwritten in its middle (inflating fails or gives no XML), and stored data
+    // with one digit changed: well-formed XML to its end, refused by the checksum alone.
+    const RLargeWorkbook w = LargeWorkbook(12000);
+    for (const bool stored : {false, true}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.xlsx"));
+        WriteLargeWorkbook(path, w, stored);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // The sheet's data starts after its local header (30 bytes, the name, the extra field)
+        // and ends before the central directory names it again.
+        const QByteArray name("xl/worksheets/sheet1.xml");
+        const qsizetype header = bytes.indexOf(name) - 30;
+        ASSERT_GE(header, 0);
+        const auto u16 = [&](qsizetype at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+        const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
+        qsizetype middle = data + (bytes.lastIndexOf(name) - data) / 2;
+        if (stored) {
+            while (bytes[middle] < '0' || bytes[middle] > '8')
+                ++middle;
+            bytes[middle] = char(bytes[middle] + 1);
+        } else {
+            for (qsizetype i = 0; i < 64; ++i)
+                bytes[middle + i] = char(0xA5 ^ i);
+        }
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
 
-    const TResult<RTable> t = TXlsxReader::ReadSheet(path);
-    ASSERT_FALSE(t.ok());
-    EXPECT_TRUE(t.error().contains(QLatin1String("sheet1.xml"))) << t.error().toStdString();
+        const TResult<RTable> t = TXlsxReader::ReadSheet(path);
+        ASSERT_FALSE(t.ok()) << stored;
+        EXPECT_TRUE(t.error().contains(QLatin1String("sheet1.xml"))) << t.error().toStdString();
+    }
 }
 
 TEST(TableFile, DocumentTypesAreRefused)
