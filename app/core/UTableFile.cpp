@@ -412,10 +412,10 @@ private:
             int number = FRowNumber + 1;
             const bool given = ref && *ref;
             if ((given && !NumberOf(ref, &number)) || number < 1 || number > MaxRows)
-                return Fail(BadWorkbook(QStringLiteral("row r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
+                return Fail(
+                    BadWorkbook(QStringLiteral("row r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
             FRowNumber = number;
             FRow = RTableRow();
-            FRow.cells.reserve(FWidth); // rows are mostly as wide as the one before
             FRow.line = number;
             FInRow = true;
             FNextColumn = 0;
@@ -425,10 +425,11 @@ private:
             if (FColumn < 0 || FColumn >= MaxColumns)
                 return Fail(BadWorkbook(QStringLiteral("c r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
             const char *type = Attribute(attributes, "t");
-            FType = !type                           ? TCellType::Other
+            // Only shared strings and booleans are read differently from n, str, inlineStr, e, d.
+            FType = !type       ? TCellType::Other
                 : Is(type, "s") ? TCellType::Shared
                 : Is(type, "b") ? TCellType::Bool
-                                              : TCellType::Other; // n, str, inlineStr, e, d
+                                : TCellType::Other;
             FText.clear();
             FInCell = true;
         } else if (Is(name, "v") && FInCell) {
@@ -451,7 +452,6 @@ private:
             EndCell();
         } else if (Is(name, "row") && FInRow) {
             FInRow = false;
-            FWidth = FRow.cells.size();
             if (!FRow.cells.isEmpty())
                 table.rows.push_back(std::move(FRow));
             FRow = RTableRow();
@@ -463,10 +463,12 @@ private:
         QString text;
         if (FType == TCellType::Shared) {
             if (!FShared)
-                return Fail(RError {Lang("XlsxNoSharedStrings", "工作簿缺少共享字符串表 (sharedStrings.xml)")});
+                return Fail(
+                    RError {Lang("XlsxNoSharedStrings", "工作簿缺少共享字符串表 (sharedStrings.xml)")});
             int index = 0;
             if (!NumberOf(FText, &index) || index >= FShared->size())
-                return Fail(BadWorkbook(QStringLiteral("sharedStrings #%1").arg(QString::fromUtf8(FText.substr(0, 20)))));
+                return Fail(BadWorkbook(
+                    QStringLiteral("sharedStrings #%1").arg(QString::fromUtf8(FText.substr(0, 20)))));
             text = FShared->at(index);
         } else if (FType == TCellType::Bool) {
             text = Trimmed(FText) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -493,7 +495,6 @@ private:
     int FRowNumber = 0;
     int FNextColumn = 0;
     int FColumn = 0;
-    qsizetype FWidth = 0;
     int FPhonetic = 0;
     TCellType FType = TCellType::Other;
     qint64 FCells = 0;
@@ -698,7 +699,7 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
 
 // --- xlsx writing ----------------------------------------------------------------------------
 
-TStatus TXlsxWriter::Write(const QString &path, const QString &sheetPart, const std::vector<RXlsxColumn> &columns,
+TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const std::vector<RXlsxColumn> &columns,
                            const std::vector<std::vector<QVariant>> &rows)
 {
     const RError failed {Lang("XlsxWriteFailed", "无法写入 Excel 工作簿:") + QLatin1Char(' ') + path};
@@ -709,7 +710,7 @@ TStatus TXlsxWriter::Write(const QString &path, const QString &sheetPart, const 
     if (!book)
         return failed;
     // Sheet names may not hold []:*?/\ and are at most 31 characters.
-    QString name = sheetPart;
+    QString name = sheetName;
     for (const char c : {'[', ']', ':', '*', '?', '/', '\\'})
         name.replace(QLatin1Char(c), QLatin1Char('_'));
     name = name.left(31).trimmed();
