@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config git
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libhidapi-dev libjpeg62-turbo-dev libsodium-dev
-  libxlsxwriter-dev libzip-dev libsqlite3-dev
+  libxlsxwriter-dev libzip-dev libexpat1-dev libsqlite3-dev
   unixodbc-dev tdsodbc
   postgresql
   libgtest-dev libgmock-dev libbenchmark-dev

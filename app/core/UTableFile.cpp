@@ -10,16 +10,24 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <expat.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
 const char Utf8Bom[] = "\xEF\xBB\xBF";
 // An entry of a workbook larger than this is refused rather than inflated (a ZIP bomb).
 constexpr zip_uint64_t MaxEntryBytes = 256ull * 1024 * 1024;
+// Entries are inflated and parsed in pieces of this size, so that a large sheet is never held whole.
+constexpr qsizetype ChunkBytes = 256 * 1024;
 // Sheet limits of the format; the cell budget keeps a hostile sheet from filling memory.
 constexpr int MaxColumns = 16384;
 constexpr int MaxRows = 1048576;
@@ -58,13 +66,15 @@ TResult<TZip> OpenZip(const QString &path)
     return TZip(z);
 }
 
-// The bytes of an entry; found false (and no error) when the workbook has no such entry.
-TResult<QByteArray> ReadEntry(zip_t *z, const QString &name, bool *found)
+// Hands the inflated bytes of an entry to take, piece by piece, until take fails; found false
+// (and no error) when the workbook has no such entry.
+TStatus ReadEntryChunks(zip_t *z, const QString &name, bool *found,
+                        const std::function<TStatus(const char *, qsizetype)> &take)
 {
     *found = false;
     const zip_int64_t index = zip_name_locate(z, name.toUtf8().constData(), 0);
     if (index < 0)
-        return QByteArray();
+        return {};
     *found = true;
     zip_stat_t st;
     zip_stat_init(&st);
@@ -75,19 +85,40 @@ TResult<QByteArray> ReadEntry(zip_t *z, const QString &name, bool *found)
     zip_file_t *f = zip_fopen_index(z, zip_uint64_t(index), 0);
     if (!f)
         return BadWorkbook(name + QLatin1String(": ") + QString::fromLocal8Bit(zip_strerror(z)));
-    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-    zip_int64_t got = 0;
-    while (got < zip_int64_t(st.size)) {
-        const zip_int64_t n = zip_fread(f, bytes.data() + got, st.size - zip_uint64_t(got));
-        if (n <= 0)
+    const std::unique_ptr<char[]> buffer(new char[ChunkBytes]);
+    zip_uint64_t got = 0;
+    zip_int64_t n = 0;
+    TStatus taken;
+    // Read until the end is reported: only then is the checksum compared.
+    for (;;) {
+        n = zip_fread(f, buffer.get(), zip_uint64_t(ChunkBytes));
+        if (n <= 0 || got + zip_uint64_t(n) > st.size)
             break;
-        got += n;
+        got += zip_uint64_t(n);
+        taken = take(buffer.get(), qsizetype(n));
+        if (!taken)
+            break;
     }
     const QString error = QString::fromLocal8Bit(zip_file_strerror(f));
-    const bool complete = got == zip_int64_t(st.size) && zip_file_get_error(f)->zip_err == ZIP_ER_OK;
+    const bool complete = n == 0 && got == st.size && zip_file_get_error(f)->zip_err == ZIP_ER_OK;
     zip_fclose(f);
+    if (!taken)
+        return taken;
     if (!complete)
         return BadWorkbook(name + QLatin1String(": ") + error);
+    return {};
+}
+
+// The bytes of a small entry (the workbook and its relationships).
+TResult<QByteArray> ReadEntry(zip_t *z, const QString &name, bool *found)
+{
+    QByteArray bytes;
+    const TStatus read = ReadEntryChunks(z, name, found, [&bytes](const char *data, qsizetype size) {
+        bytes.append(data, size);
+        return TStatus();
+    });
+    if (!read)
+        return read.failure();
     return bytes;
 }
 
@@ -159,22 +190,325 @@ TResult<std::vector<RSheetRef>> Sheets(zip_t *z)
 }
 
 // "BC12" -> 54 (0-based column); -1 when the reference has no letters or too many.
-int ColumnOf(QStringView ref)
+int ColumnOf(const char *ref)
 {
     int col = 0;
-    qsizetype i = 0;
-    for (; i < ref.size(); ++i) {
-        const char16_t c = ref[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            col = col * 26 + (c - u'A' + 1);
-        else if (c >= u'a' && c <= u'z')
-            col = col * 26 + (c - u'a' + 1);
+    const char *p = ref;
+    for (;; ++p) {
+        const char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            col = col * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            col = col * 26 + (c - 'a' + 1);
         else
             break;
         if (col > MaxColumns)
             return -1;
     }
-    return i == 0 ? -1 : col - 1;
+    return p == ref ? -1 : col - 1;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A whole non-negative number, blanks around it allowed; false for anything else or above 10^9.
+bool NumberOf(std::string_view text, int *number)
+{
+    text = Trimmed(text);
+    if (text.empty() || text.size() > 10)
+        return false;
+    qint64 n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > 1'000'000'000)
+        return false;
+    *number = int(n);
+    return true;
+}
+
+// name == literal, without a call per element of a large sheet.
+template<std::size_t N>
+bool Is(const char *name, const char (&literal)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
+
+template<std::size_t N>
+const char *Attribute(const char **attributes, const char (&name)[N])
+{
+    for (; *attributes; attributes += 2)
+        if (Is(*attributes, name))
+            return attributes[1];
+    return nullptr;
+}
+
+// A workbook part parsed by expat as its bytes arrive. Subclasses see elements by their local
+// name (whatever the namespace prefix) and ask for the text of the element they are in.
+class TXmlPart {
+public:
+    TXmlPart(const TXmlPart &) = delete;
+    TXmlPart &operator=(const TXmlPart &) = delete;
+    virtual ~TXmlPart() { XML_ParserFree(FParser); }
+
+    // One more piece of the part; last ends it.
+    TStatus Feed(const char *data, qsizetype size, bool last)
+    {
+        if (!FFailure && XML_Parse(FParser, data, int(size), last) != XML_STATUS_OK && !FFailure)
+            FFailure = BadWorkbook(QStringLiteral("%1, line %2: %3")
+                                       .arg(FName)
+                                       .arg(XML_GetCurrentLineNumber(FParser))
+                                       .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(FParser)))));
+        if (FFailure)
+            return *FFailure;
+        return {};
+    }
+
+    // The part held whole, fed in the same pieces as an entry streamed from the workbook.
+    TStatus FeedAll(const QByteArray &bytes)
+    {
+        qsizetype at = 0;
+        do {
+            const qsizetype size = std::min(ChunkBytes, bytes.size() - at);
+            const TStatus fed = Feed(bytes.constData() + at, size, at + size == bytes.size());
+            if (!fed)
+                return fed;
+            at += size;
+        } while (at < bytes.size());
+        return {};
+    }
+
+protected:
+    explicit TXmlPart(QString name) : FName(std::move(name))
+    {
+        // Without namespace processing: names are matched by their local part, and expat need not
+        // build "namespace name" strings for every element of a large sheet.
+        FParser = XML_ParserCreate(nullptr);
+        XML_SetUserData(FParser, this);
+        XML_SetElementHandler(FParser, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(FParser, OnText);
+        // No workbook part has a document type; refusing it leaves no entities to expand or load.
+        XML_SetStartDoctypeDeclHandler(FParser, OnDoctype);
+    }
+
+    virtual void Start(const char *name, const char **attributes) = 0;
+    virtual void End(const char *name) = 0;
+
+    void Fail(RError error)
+    {
+        if (!FFailure)
+            FFailure = std::move(error);
+        XML_StopParser(FParser, XML_FALSE);
+    }
+    // Gathers the text inside the current element into FText (until its end).
+    void CollectText()
+    {
+        if (FTextDepth < 0)
+            FTextDepth = FDepth;
+    }
+
+    std::string FText;
+
+private:
+    static const char *LocalName(const char *name)
+    {
+        for (const char *p = name; *p; ++p)
+            if (*p == ':')
+                return p + 1;
+        return name;
+    }
+    static void XMLCALL OnStart(void *user, const XML_Char *name, const XML_Char **attributes)
+    {
+        TXmlPart *self = static_cast<TXmlPart *>(user);
+        if (self->FFailure)
+            return;
+        ++self->FDepth;
+        self->Start(LocalName(name), attributes);
+    }
+    static void XMLCALL OnEnd(void *user, const XML_Char *name)
+    {
+        TXmlPart *self = static_cast<TXmlPart *>(user);
+        if (self->FFailure)
+            return;
+        if (self->FTextDepth == self->FDepth)
+            self->FTextDepth = -1;
+        --self->FDepth;
+        self->End(LocalName(name));
+    }
+    static void XMLCALL OnText(void *user, const XML_Char *text, int size)
+    {
+        TXmlPart *self = static_cast<TXmlPart *>(user);
+        if (self->FTextDepth >= 0 && !self->FFailure)
+            self->FText.append(text, std::size_t(size));
+    }
+    static void XMLCALL OnDoctype(void *user, const XML_Char *, const XML_Char *, const XML_Char *, int)
+    {
+        TXmlPart *self = static_cast<TXmlPart *>(user);
+        self->Fail(BadWorkbook(self->FName + QLatin1String(": DOCTYPE")));
+    }
+
+    XML_Parser FParser;
+    QString FName;
+    std::optional<RError> FFailure;
+    int FDepth = 0;
+    int FTextDepth = -1; // depth of the element whose text is gathered, -1: none
+};
+
+class TSharedStringsPart final : public TXmlPart {
+public:
+    TSharedStringsPart() : TXmlPart(QStringLiteral("sharedStrings.xml")) { }
+    QStringList strings;
+
+private:
+    void Start(const char *name, const char **) override
+    {
+        if (Is(name, "si")) {
+            FInItem = true;
+            FText.clear();
+        } else if (Is(name, "rPh")) {
+            ++FPhonetic;
+        } else if (Is(name, "t") && FInItem && FPhonetic == 0) {
+            CollectText(); // the runs of rich text follow one another
+        }
+    }
+    void End(const char *name) override
+    {
+        if (Is(name, "si")) {
+            strings.append(QString::fromUtf8(FText.data(), qsizetype(FText.size())));
+            FInItem = false;
+        } else if (Is(name, "rPh")) {
+            --FPhonetic;
+        }
+    }
+
+    bool FInItem = false;
+    int FPhonetic = 0; // inside <rPh>: a reading aid, not part of the text
+};
+
+class TSheetPart final : public TXmlPart {
+public:
+    TSheetPart(QString name, const QStringList *shared) : TXmlPart(std::move(name)), FShared(shared) { }
+    RTable table;
+
+private:
+    enum class TCellType { Shared, Bool, Other };
+
+    void Start(const char *name, const char **attributes) override
+    {
+        if (Is(name, "row")) {
+            const char *ref = Attribute(attributes, "r");
+            int number = FRowNumber + 1;
+            const bool given = ref && *ref;
+            if ((given && !NumberOf(ref, &number)) || number < 1 || number > MaxRows)
+                return Fail(
+                    BadWorkbook(QStringLiteral("row r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
+            FRowNumber = number;
+            FRow = RTableRow();
+            FRow.line = number;
+            FInRow = true;
+            FNextColumn = 0;
+        } else if (Is(name, "c") && FInRow) {
+            const char *ref = Attribute(attributes, "r");
+            FColumn = ref && *ref ? ColumnOf(ref) : FNextColumn;
+            if (FColumn < 0 || FColumn >= MaxColumns)
+                return Fail(BadWorkbook(QStringLiteral("c r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
+            const char *type = Attribute(attributes, "t");
+            // Only shared strings and booleans are read differently from n, str, inlineStr, e, d.
+            FType = !type       ? TCellType::Other
+                : Is(type, "s") ? TCellType::Shared
+                : Is(type, "b") ? TCellType::Bool
+                                : TCellType::Other;
+            FText.clear();
+            FInCell = true;
+        } else if (Is(name, "v") && FInCell) {
+            FText.clear();
+            CollectText();
+        } else if (Is(name, "rPh")) {
+            ++FPhonetic;
+        } else if (Is(name, "t") && FInCell && FPhonetic == 0) {
+            CollectText(); // inline string, its rich-text runs one after another
+        }
+    }
+
+    void End(const char *name) override
+    {
+        if (Is(name, "rPh")) {
+            --FPhonetic;
+        } else if (Is(name, "c") && FInCell) {
+            FInCell = false;
+            FNextColumn = FColumn + 1;
+            EndCell();
+        } else if (Is(name, "row") && FInRow) {
+            FInRow = false;
+            if (!FRow.cells.isEmpty())
+                table.rows.push_back(std::move(FRow));
+            FRow = RTableRow();
+        }
+    }
+
+    void EndCell()
+    {
+        QString text;
+        if (FType == TCellType::Shared) {
+            if (!FShared)
+                return Fail(
+                    RError {Lang("XlsxNoSharedStrings", "工作簿缺少共享字符串表 (sharedStrings.xml)")});
+            int index = 0;
+            if (!NumberOf(FText, &index) || index >= FShared->size())
+                return Fail(BadWorkbook(
+                    QStringLiteral("sharedStrings #%1").arg(QString::fromUtf8(FText.substr(0, 20)))));
+            text = FShared->at(index);
+        } else if (FType == TCellType::Bool) {
+            text = Trimmed(FText) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else {
+            text = QString::fromUtf8(FText.data(), qsizetype(FText.size()));
+        }
+        if (text.isEmpty())
+            return;
+        QStringList &cells = FRow.cells;
+        if (FColumn >= cells.size()) {
+            FCells += FColumn + 1 - cells.size();
+            if (FCells > MaxCells)
+                return Fail(RError {Lang("XlsxTooLarge", "工作簿的内容太大:") + QLatin1String(" cells")});
+            while (cells.size() <= FColumn)
+                cells.append(QString());
+        }
+        cells[FColumn] = text;
+    }
+
+    const QStringList *FShared;
+    RTableRow FRow;
+    bool FInRow = false;
+    bool FInCell = false;
+    int FRowNumber = 0;
+    int FNextColumn = 0;
+    int FColumn = 0;
+    int FPhonetic = 0;
+    TCellType FType = TCellType::Other;
+    qint64 FCells = 0;
+};
+
+// Parses an entry as it is inflated; found false (and no error) when the workbook has none.
+TStatus StreamEntry(zip_t *z, const QString &name, TXmlPart &part, bool *found)
+{
+    const TStatus read = ReadEntryChunks(z, name, found, [&part](const char *data, qsizetype size) {
+        return part.Feed(data, size, false);
+    });
+    if (!read || !*found)
+        return read;
+    return part.Feed(nullptr, 0, true);
 }
 
 } // namespace
@@ -328,122 +662,20 @@ QString TCsvFile::Record(const QStringList &fields, QChar sep)
 
 TResult<QStringList> TXlsxReader::ParseSharedStrings(const QByteArray &xml)
 {
-    QStringList strings;
-    QXmlStreamReader r(xml);
-    QString current;
-    int phonetic = 0; // inside <rPh>: a reading aid, not part of the text
-    bool inItem = false;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            if (r.name() == u"si") {
-                inItem = true;
-                current.clear();
-            } else if (r.name() == u"rPh") {
-                ++phonetic;
-            } else if (r.name() == u"t" && inItem && phonetic == 0) {
-                current += r.readElementText(QXmlStreamReader::IncludeChildElements);
-            }
-        } else if (r.isEndElement()) {
-            if (r.name() == u"si") {
-                strings.append(current);
-                inItem = false;
-            } else if (r.name() == u"rPh") {
-                --phonetic;
-            }
-        }
-    }
-    if (r.hasError())
-        return BadWorkbook(QStringLiteral("sharedStrings.xml: ") + r.errorString());
-    return strings;
+    TSharedStringsPart part;
+    const TStatus parsed = part.FeedAll(xml);
+    if (!parsed)
+        return parsed.failure();
+    return std::move(part.strings);
 }
 
 TResult<RTable> TXlsxReader::ParseSheet(const QByteArray &xml, const QStringList *shared)
 {
-    RTable table;
-    QXmlStreamReader r(xml);
-    RTableRow row;
-    bool inRow = false;
-    bool inCell = false;
-    int rowNumber = 0;
-    int nextColumn = 0;
-    int column = 0;
-    int phonetic = 0;
-    QString type;
-    QString value;
-    qint64 cells = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            const QStringView name = r.name();
-            if (name == u"row") {
-                const QStringView ref = r.attributes().value(QLatin1String("r"));
-                bool ok = false;
-                const int number = ref.isEmpty() ? rowNumber + 1 : ref.toInt(&ok);
-                if ((!ref.isEmpty() && !ok) || number < 1 || number > MaxRows)
-                    return BadWorkbook(QStringLiteral("row r=\"%1\"").arg(ref));
-                rowNumber = number;
-                row = RTableRow();
-                row.line = rowNumber;
-                inRow = true;
-                nextColumn = 0;
-            } else if (name == u"c" && inRow) {
-                const QStringView ref = r.attributes().value(QLatin1String("r"));
-                column = ref.isEmpty() ? nextColumn : ColumnOf(ref);
-                if (column < 0 || column >= MaxColumns)
-                    return BadWorkbook(QStringLiteral("c r=\"%1\"").arg(ref));
-                type = r.attributes().value(QLatin1String("t")).toString();
-                value.clear();
-                inCell = true;
-            } else if (name == u"v" && inCell) {
-                value = r.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (name == u"rPh") {
-                ++phonetic;
-            } else if (name == u"t" && inCell && phonetic == 0) {
-                value += r.readElementText(QXmlStreamReader::IncludeChildElements);
-            }
-        } else if (r.isEndElement()) {
-            const QStringView name = r.name();
-            if (name == u"rPh") {
-                --phonetic;
-            } else if (name == u"c" && inCell) {
-                inCell = false;
-                nextColumn = column + 1;
-                QString text;
-                if (type == u"s") {
-                    if (!shared)
-                        return RError {Lang("XlsxNoSharedStrings", "工作簿缺少共享字符串表 (sharedStrings.xml)")};
-                    bool ok = false;
-                    const int index = value.trimmed().toInt(&ok);
-                    if (!ok || index < 0 || index >= shared->size())
-                        return BadWorkbook(QStringLiteral("sharedStrings #%1").arg(value.left(20)));
-                    text = shared->at(index);
-                } else if (type == u"b") {
-                    text = value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else {
-                    text = value; // n, str, inlineStr, e, d
-                }
-                if (text.isEmpty())
-                    continue;
-                if (column >= row.cells.size()) {
-                    cells += column + 1 - row.cells.size();
-                    if (cells > MaxCells)
-                        return RError {Lang("XlsxTooLarge", "工作簿的内容太大:") + QLatin1String(" cells")};
-                    while (row.cells.size() <= column)
-                        row.cells.append(QString());
-                }
-                row.cells[column] = text;
-            } else if (name == u"row" && inRow) {
-                inRow = false;
-                if (!row.cells.isEmpty())
-                    table.rows.push_back(std::move(row));
-                row = RTableRow();
-            }
-        }
-    }
-    if (r.hasError())
-        return BadWorkbook(r.errorString());
-    return table;
+    TSheetPart part(QStringLiteral("sheet"), shared);
+    const TStatus parsed = part.FeedAll(xml);
+    if (!parsed)
+        return parsed.failure();
+    return std::move(part.table);
 }
 
 TResult<QStringList> TXlsxReader::SheetNames(const QString &path)
@@ -470,25 +702,22 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
         return sheets.failure();
     if (index < 0 || std::size_t(index) >= sheets.value().size())
         return RError {Lang("XlsxNoSheet", "工作簿中没有工作表")};
-    std::optional<QStringList> shared;
-    {
-        // The strings' XML goes before the sheet is read: a large workbook holds both.
-        bool found = false;
-        const TResult<QByteArray> sharedXml
-            = ReadEntry(z.value().get(), QStringLiteral("xl/sharedStrings.xml"), &found);
-        if (!sharedXml)
-            return sharedXml.failure();
-        if (found) {
-            TResult<QStringList> parsed = ParseSharedStrings(sharedXml.value());
-            if (!parsed)
-                return parsed.failure();
-            shared = std::move(parsed.value());
-        }
-    }
-    const TResult<QByteArray> sheet = RequiredEntry(z.value().get(), sheets.value()[std::size_t(index)].part);
-    if (!sheet)
-        return sheet.failure();
-    return ParseSheet(sheet.value(), shared ? &*shared : nullptr);
+    zip_t *zip = z.value().get();
+    // Both parts are parsed as they are inflated, the strings first since the sheet refers to them.
+    TSharedStringsPart shared;
+    bool sharedFound = false;
+    const TStatus sharedRead = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &sharedFound);
+    if (!sharedRead)
+        return sharedRead.failure();
+    const QString sheetPart = sheets.value()[std::size_t(index)].part;
+    TSheetPart sheet(sheetPart, sharedFound ? &shared.strings : nullptr);
+    bool sheetFound = false;
+    const TStatus sheetRead = StreamEntry(zip, sheetPart, sheet, &sheetFound);
+    if (!sheetRead)
+        return sheetRead.failure();
+    if (!sheetFound)
+        return BadWorkbook(sheetPart);
+    return std::move(sheet.table);
 }
 
 // --- xlsx writing ----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // Tables in files, as spreadsheets and other programs exchange them: CSV and tab-separated
-// text (read and written), Excel workbooks (.xlsx, read through libzip and written through
+// text (read and written), Excel workbooks (.xlsx, read through libzip and expat, written through
 // libxlsxwriter). Every cell is read as its text; a number keeps the digits the file holds
 // (a date in a workbook is its serial day number).
 

@@ -29,15 +29,20 @@ QStringList L(std::initializer_list<const char *> cells)
     return l;
 }
 
-// A ZIP with these entries (name, content), as a damaged or unusual workbook.
-void WriteZip(const QString &path, const std::vector<std::pair<const char *, QByteArray>> &entries)
+// A ZIP with these entries (name, content), as a damaged or unusual workbook; stored: not deflated.
+void WriteZip(const QString &path, const std::vector<std::pair<const char *, QByteArray>> &entries,
+              bool stored = false)
 {
     int error = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
     for (const auto &[name, bytes] : entries) {
         zip_source_t *src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+        const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+        ASSERT_GE(index, 0);
+        if (stored) {
+            ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+        }
     }
     ASSERT_EQ(zip_close(z), 0);
 }
@@ -52,6 +57,51 @@ const QByteArray Rels = R"(<?xml version="1.0"?>
 const QByteArray SheetWithShared = R"(<worksheet><sheetData>
 <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>inline</t></is></c></row>
 </sheetData></worksheet>)";
+
+// A workbook whose strings and sheet are each several times larger than the pieces the reader
+// inflates and parses at a time, so that tags, entities and multibyte characters straddle
+// pieces; cells receives what the sheet must read as.
+struct RLargeWorkbook {
+    QByteArray shared, sheet;
+    QList<QStringList> cells;
+};
+
+RLargeWorkbook LargeWorkbook(int rows)
+{
+    RLargeWorkbook w;
+    w.shared = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    w.sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    quint32 noise = 12345; // digits that do not repeat, so that the parts stay large when deflated
+    for (int r = 1; r <= rows; ++r) {
+        noise = noise * 1103515245u + 12345u;
+        const QString digits = QString::number(noise);
+        const QString shared = QStringLiteral("姓名%1 <&> ").arg(r) + digits;
+        const QString inline_ = QStringLiteral("北京市海淀区%1路").arg(digits) + QStringLiteral("é").repeated(r % 40);
+        w.shared += "<si><t>" + shared.toHtmlEscaped().toUtf8() + "</t><rPh><t>x</t></rPh></si>";
+        w.sheet += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>%2</v></c>"
+                                  "<c r=\"B%1\" t=\"inlineStr\"><is><r><t>%3</t></r><r><t>!</t></r></is></c>"
+                                  "<c r=\"C%1\"><v>%4</v></c></row>")
+                       .arg(r)
+                       .arg(r - 1)
+                       .arg(inline_, digits)
+                       .toUtf8();
+        w.cells.append({shared, inline_ + QLatin1Char('!'), digits});
+    }
+    w.shared += "</sst>";
+    w.sheet += "</sheetData></worksheet>";
+    return w;
+}
+
+// The large workbook as a file.
+void WriteLargeWorkbook(const QString &path, const RLargeWorkbook &w, bool stored = false)
+{
+    WriteZip(path,
+             {{"xl/workbook.xml", Workbook},
+              {"xl/_rels/workbook.xml.rels", Rels},
+              {"xl/sharedStrings.xml", w.shared},
+              {"xl/worksheets/sheet1.xml", w.sheet}},
+             stored);
+}
 
 } // namespace
 
@@ -193,4 +243,83 @@ TEST(TableFile, SheetCellsByReference)
                                  QByteArray(R"(<worksheet><sheetData><row><c r="XFE1"><v>1</v></c></row>)"),
                                  QByteArray("<worksheet><sheetData><row>")})
         EXPECT_FALSE(TXlsxReader::ParseSheet(bad, &shared).ok()) << bad.constData();
+}
+
+TEST(TableFile, LargePartsReadPieceByPiece)
+{
+    const RLargeWorkbook w = LargeWorkbook(12000);
+    ASSERT_GT(w.sheet.size(), 1024 * 1024);
+    ASSERT_GT(w.shared.size(), 512 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+    WriteLargeWorkbook(path, w);
+    const TResult<RTable> streamed = TXlsxReader::ReadSheet(path);
+    ASSERT_TRUE(streamed.ok()) << streamed.error().toStdString();
+    EXPECT_EQ(Cells(streamed.value()), w.cells);
+    EXPECT_EQ(streamed.value().rows.back().line, 12000);
+
+    // The parts held whole give the same.
+    const TResult<QStringList> shared = TXlsxReader::ParseSharedStrings(w.shared);
+    ASSERT_TRUE(shared.ok()) << shared.error().toStdString();
+    const TResult<RTable> whole = TXlsxReader::ParseSheet(w.sheet, &shared.value());
+    ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
+    EXPECT_EQ(Cells(whole.value()), w.cells);
+}
+
+TEST(TableFile, DamagedDataInsideALargeSheetIsAnError)
+{
+    // Deflated data overwritten in its middle (inflating fails or gives no XML), and stored data
+    // with one digit changed: well-formed XML to its end, refused by the checksum alone.
+    const RLargeWorkbook w = LargeWorkbook(12000);
+    for (const bool stored : {false, true}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged.xlsx"));
+        WriteLargeWorkbook(path, w, stored);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // The sheet's data starts after its local header (30 bytes, the name, the extra field)
+        // and ends before the central directory names it again.
+        const QByteArray name("xl/worksheets/sheet1.xml");
+        const qsizetype header = bytes.indexOf(name) - 30;
+        ASSERT_GE(header, 0);
+        const auto u16 = [&](qsizetype at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+        const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
+        qsizetype middle = data + (bytes.lastIndexOf(name) - data) / 2;
+        if (stored) {
+            while (bytes[middle] < '0' || bytes[middle] > '8')
+                ++middle;
+            bytes[middle] = char(bytes[middle] + 1);
+        } else {
+            for (qsizetype i = 0; i < 64; ++i)
+                bytes[middle + i] = char(0xA5 ^ i);
+        }
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+
+        const TResult<RTable> t = TXlsxReader::ReadSheet(path);
+        ASSERT_FALSE(t.ok()) << stored;
+        EXPECT_TRUE(t.error().contains(QLatin1String("sheet1.xml"))) << t.error().toStdString();
+    }
+}
+
+TEST(TableFile, DocumentTypesAreRefused)
+{
+    // Entities (expanding ones, ones loaded from a file) can only come with a document type.
+    const QByteArray doctypes[] = {
+        R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>
+<worksheet><sheetData><row><c t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>)",
+        R"(<!DOCTYPE worksheet [<!ENTITY x SYSTEM "file:///etc/hostname">]>
+<worksheet><sheetData><row><c t="inlineStr"><is><t>&x;</t></is></c></row></sheetData></worksheet>)",
+        R"(<!DOCTYPE sst><sst><si><t>a</t></si></sst>)",
+    };
+    const QStringList shared {QStringLiteral("a")};
+    for (const QByteArray &xml : doctypes) {
+        const TResult<RTable> sheet = TXlsxReader::ParseSheet(xml, &shared);
+        const TResult<QStringList> strings = TXlsxReader::ParseSharedStrings(xml);
+        ASSERT_FALSE(sheet.ok() || strings.ok()) << xml.constData();
+        EXPECT_TRUE(sheet.error().contains(QLatin1String("DOCTYPE"))) << sheet.error().toStdString();
+        EXPECT_TRUE(strings.error().contains(QLatin1String("DOCTYPE"))) << strings.error().toStdString();
+    }
 }
