@@ -34,7 +34,8 @@ inline double BenchMs(const QElapsedTimer &t)
 inline std::size_t BenchHeapInUse()
 {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // large blocks are mapped apart from the heap
 }
 
 // Pseudo-random bytes that start like a JPEG.
