@@ -799,7 +799,7 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
     }
     const QString sql = text->sql; // kept texts go when the connection reopens
     if (native) {
-        const auto id = rowKey ? native->Insert(sql, values) : native->Run(sql, values);
+        const auto id = rowKey ? native->Insert(sql, values) : native->Returned(sql, values);
         if (!id)
             return id.failure();
         return int(id.value());
@@ -823,7 +823,7 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
 TResult<int> TDataSystem::ExecCount(const QString &sql, const TBinds &binds)
 {
     if (TSqliteStatements *native = Native()) {
-        const auto changed = native->Run(sql, binds);
+        const auto changed = native->Changes(sql, binds);
         if (!changed)
             return changed.failure();
         return int(changed.value());

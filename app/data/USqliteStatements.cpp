@@ -172,15 +172,17 @@ TResult<qint64> TSqliteStatements::Step(RStatement &s, qsizetype count, ValueAt 
         }
     }
     int code = sqlite3_step(s.stmt);
-    qint64 result = 0;
-    if (code == SQLITE_ROW) {
-        result = sqlite3_column_int64(s.stmt, 0);
-        while (code == SQLITE_ROW)
-            code = sqlite3_step(s.stmt); // the change completes with its last row
-    } else if (code == SQLITE_DONE) {
-        result = want == TWant::NewRow ? sqlite3_last_insert_rowid(FHandle) : sqlite3_changes(FHandle);
-    }
-    const TResult<qint64> outcome = code == SQLITE_DONE ? TResult<qint64>(result) : TResult<qint64>(Failure(code));
+    const bool row = code == SQLITE_ROW;
+    const qint64 first = row ? sqlite3_column_int64(s.stmt, 0) : 0;
+    while (code == SQLITE_ROW)
+        code = sqlite3_step(s.stmt); // the change completes with its last row
+    TResult<qint64> outcome = Failure(code);
+    if (code == SQLITE_DONE && want == TWant::FirstColumn)
+        outcome = row ? TResult<qint64>(first) : TResult<qint64>(RError {QStringLiteral("no row was returned")});
+    else if (code == SQLITE_DONE)
+        outcome = want == TWant::NewRow        ? sqlite3_last_insert_rowid(FHandle)
+            : sqlite3_stmt_readonly(s.stmt) ? 0 // the count would be the previous change's
+                                            : sqlite3_changes(FHandle);
     done();
     return outcome;
 }
@@ -207,14 +209,23 @@ TSqliteStatements::RStatement &TSqliteStatements::Numbered(RStatement &s, const 
     return s;
 }
 
-TResult<qint64> TSqliteStatements::Run(const QString &sql, const TBinds &binds)
+TResult<qint64> TSqliteStatements::Run(const QString &sql, const TBinds &binds, TWant want)
 {
     auto prepared = Prepared(sql);
     if (!prepared)
         return prepared.failure();
     RStatement &s = Numbered(*prepared.value(), binds);
-    return Step(
-        s, binds.size(), [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; }, TWant::FirstColumn);
+    return Step(s, binds.size(), [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; }, want);
+}
+
+TResult<qint64> TSqliteStatements::Changes(const QString &sql, const TBinds &binds)
+{
+    return Run(sql, binds, TWant::Changes);
+}
+
+TResult<qint64> TSqliteStatements::Returned(const QString &sql, const TBinds &binds)
+{
+    return Run(sql, binds, TWant::FirstColumn);
 }
 
 bool TSqliteStatements::KeyIsRowNumber(const QString &table, const QString &key)
@@ -239,12 +250,7 @@ bool TSqliteStatements::KeyIsRowNumber(const QString &table, const QString &key)
 
 TResult<qint64> TSqliteStatements::Insert(const QString &sql, const TBinds &binds)
 {
-    auto prepared = Prepared(sql);
-    if (!prepared)
-        return prepared.failure();
-    RStatement &s = Numbered(*prepared.value(), binds);
-    return Step(
-        s, binds.size(), [&binds](qsizetype i) -> const QVariant & { return binds[i].Value; }, TWant::NewRow);
+    return Run(sql, binds, TWant::NewRow);
 }
 
 TResult<qint64> TSqliteStatements::RunNumbered(const QString &sql, const QVariantList &values)
@@ -260,6 +266,5 @@ TResult<qint64> TSqliteStatements::RunNumbered(const QString &sql, const QVarian
                 sqlite3_bind_parameter_index(s.stmt, QStringLiteral(":p%1").arg(i).toUtf8().constData()));
         s.complete = sqlite3_bind_parameter_count(s.stmt) == values.size();
     }
-    return Step(
-        s, values.size(), [&values](qsizetype i) -> const QVariant & { return values[i]; }, TWant::FirstColumn);
+    return Step(s, values.size(), [&values](qsizetype i) -> const QVariant & { return values[i]; }, TWant::Changes);
 }

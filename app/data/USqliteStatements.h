@@ -37,15 +37,16 @@ public:
     void Clear();
 
     // Runs sql with each value bound to its placeholder (":" + Name) as Qt's SQLite driver
-    // binds it (dates as the dialect's text). Gives the first column of the first row the
-    // statement returns (an insert's new key), or else the number of rows it changed. A
-    // value refused by a unique key or index is a TErrorKind::Duplicate error.
-    TResult<qint64> Run(const QString &sql, const TBinds &binds);
+    // binds it (dates as the dialect's text) and gives the number of rows it changed. A value
+    // refused by a unique key or index is a TErrorKind::Duplicate error.
+    TResult<qint64> Changes(const QString &sql, const TBinds &binds);
+    // The same for a statement that returns a row (an insert's RETURNING): its first column.
+    TResult<qint64> Returned(const QString &sql, const TBinds &binds);
     // Whether the key column of table is its row number (INTEGER PRIMARY KEY).
     bool KeyIsRowNumber(const QString &table, const QString &key);
     // An insert into such a table: the new key, without the cost of a RETURNING clause.
     TResult<qint64> Insert(const QString &sql, const TBinds &binds);
-    // The same for a text whose placeholders are :p0, :p1, ... in this order.
+    // Changes for a text whose placeholders are :p0, :p1, ... in this order.
     TResult<qint64> RunNumbered(const QString &sql, const QVariantList &values);
 
 private:
@@ -55,9 +56,10 @@ private:
         std::vector<int> parameters; // SQLite's number of each bind's placeholder (0: none)
         bool complete = false; // every placeholder gets a value each time
     };
-    enum class TWant { FirstColumn, NewRow };
+    enum class TWant { Changes, FirstColumn, NewRow };
     TResult<RStatement *> Prepared(const QString &sql);
     RStatement &Numbered(RStatement &s, const TBinds &binds);
+    TResult<qint64> Run(const QString &sql, const TBinds &binds, TWant want);
     template <typename ValueAt>
     TResult<qint64> Step(RStatement &s, qsizetype count, ValueAt valueAt, TWant want);
     int Bind(sqlite3_stmt *stmt, int at, const QVariant &v);

@@ -3,6 +3,9 @@
 #include "DbTestEnv.h"
 #include "UClock.h"
 #include "UPassword.h"
+#include "USqliteStatements.h"
+
+#include <QSqlDriver>
 
 using TDataSystemTest = TDbTest;
 
@@ -396,6 +399,61 @@ TEST_P(TDataSystemTest, ChangesStoreValuesAsQtBindsThem)
                            {{QStringLiteral("n"), QStringLiteral("both")}})
                   .value(),
               2);
+}
+
+// SQLite's own statements on a connection Qt opened: the key of a table whose key is not the
+// row number comes from RETURNING, a select changes nothing, and after Clear the connection
+// closes and opens again (no statement left unfinished).
+TEST(SqliteStatements, KeysChangesAndClosing)
+{
+    const QString name = QStringLiteral("sqlite-statements");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("create table Plain (Id integer primary key, Code text unique)"));
+        QSqlQuery(db).exec(QStringLiteral("create table Counted (Id integer primary key autoincrement, Code text)"));
+        TSqliteStatements statements;
+        ASSERT_TRUE(statements.Attach(db));
+        EXPECT_TRUE(statements.Owns(db.driver()->handle()));
+        EXPECT_FALSE(statements.KeyIsRowNumber(QStringLiteral("Plain"), QStringLiteral("Id")));
+        EXPECT_TRUE(statements.KeyIsRowNumber(QStringLiteral("Counted"), QStringLiteral("Id")));
+        EXPECT_FALSE(statements.KeyIsRowNumber(QStringLiteral("Missing"), QStringLiteral("Id")));
+
+        const QString returning = QStringLiteral("insert into Plain (Id, Code) values (:Id, :Code) returning Id");
+        EXPECT_EQ(statements.Returned(returning, {{QStringLiteral("Id"), 7}, {QStringLiteral("Code"), QStringLiteral("a")}})
+                      .value(),
+                  7);
+        const TResult<qint64> twice =
+            statements.Returned(returning, {{QStringLiteral("Id"), 8}, {QStringLiteral("Code"), QStringLiteral("a")}});
+        ASSERT_FALSE(twice.ok());
+        EXPECT_EQ(twice.errorKind(), TErrorKind::Duplicate);
+        EXPECT_FALSE(statements.Returned(QStringLiteral("select Id from Plain where Code = :Code"),
+                                         {{QStringLiteral("Code"), QStringLiteral("none")}})
+                         .ok()); // no row
+        EXPECT_EQ(statements.Insert(QStringLiteral("insert into Counted (Code) values (:Code)"),
+                                    {{QStringLiteral("Code"), QStringLiteral("b")}})
+                      .value(),
+                  1);
+        EXPECT_EQ(statements.Changes(QStringLiteral("select Id from Plain"), {}).value(), 0);
+        EXPECT_EQ(statements.Changes(QStringLiteral("update Plain set Code = :Code"), {{QStringLiteral("Code"), QStringLiteral("c")}})
+                      .value(),
+                  1);
+        // A value for a placeholder the text does not have is left out, as Qt leaves it.
+        EXPECT_EQ(statements.Changes(QStringLiteral("update Plain set Code = :Code"),
+                                     {{QStringLiteral("Code"), QStringLiteral("d")}, {QStringLiteral("Other"), 1}})
+                      .value(),
+                  1);
+        EXPECT_FALSE(statements.Changes(QStringLiteral("update Nowhere set x = 1"), {}).ok());
+
+        statements.Clear();
+        EXPECT_FALSE(statements.Attached());
+        db.close();
+        EXPECT_FALSE(db.lastError().isValid()) << db.lastError().text().toStdString();
+        ASSERT_TRUE(db.open());
+        EXPECT_FALSE(statements.Owns(db.driver()->handle()));
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 TEST(SqlDialect, DateTimeTextIsQtsFormat)
