@@ -72,9 +72,6 @@ public:
     static QDate ParseDate(const QString &text);
 
     const RTable &Table() const { return FTable; }
-    // Lets go of the file's cells once the rows are checked: storing needs only the rows,
-    // and a large file's cells would otherwise stay beside them.
-    void ForgetTable() { FTable = RTable(); }
     int HeaderRow() const { return FHeaderRow; }
     void SetHeaderRow(int row); // -1: no header; guesses the mapping again
     int ColumnCount() const;

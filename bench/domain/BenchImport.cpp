@@ -199,7 +199,6 @@ double Import(const QString &file, RPhases &phases)
         if (!row.valid())
             Fail(QStringLiteral("row %1: %2").arg(row.line).arg(row.problems.join(QLatin1String("; "))));
     mark(phases.checkMs, phases.checkHeap, phases.checkPeak);
-    import.ForgetTable(); // as the wizard does before storing
     const RImportOutcome outcome = import.Store(rows, file);
     mark(phases.storeMs, phases.storeHeap, phases.storePeak);
     const double ms = BenchMs(t) - paused;

@@ -388,7 +388,6 @@ void TFrmImportEmp::OKClick()
     progress.bebreak = false;
     progress.BeginProcess(Lang("ImportEmp", "导入人员"), valid);
     progress.CanBreak(true);
-    FImport->ForgetTable(); // the wizard closes after storing
     FOutcome = FImport->Store(FRows, Edit_File->text(), [&progress](int done, int total) {
         progress.ProgressBar->setValue(done - 1); // Process advances it by one
         progress.Process(QStringLiteral("%1 / %2").arg(done).arg(total));
