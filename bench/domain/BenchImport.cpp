@@ -199,7 +199,12 @@ double Import(const QString &file, RPhases &phases)
         if (!row.valid())
             Fail(QStringLiteral("row %1: %2").arg(row.line).arg(row.problems.join(QLatin1String("; "))));
     mark(phases.checkMs, phases.checkHeap, phases.checkPeak);
-    const RImportOutcome outcome = import.Store(rows, file);
+    // Events flow after each group, as the wizard's progress window lets them (on PostgreSQL
+    // the workstation's own change notices arrive and are dropped there).
+    const RImportOutcome outcome = import.Store(rows, file, [](int, int) {
+        QCoreApplication::processEvents();
+        return true;
+    });
     mark(phases.storeMs, phases.storeHeap, phases.storePeak);
     const double ms = BenchMs(t) - paused;
     if (outcome.added != Persons)
