@@ -189,6 +189,23 @@ TResult<std::vector<RSheetRef>> Sheets(zip_t *z)
     return sheets;
 }
 
+// A workbook opened with its list of sheets.
+struct RWorkbook {
+    TZip zip;
+    std::vector<RSheetRef> sheets;
+};
+
+TResult<RWorkbook> OpenWorkbook(const QString &path)
+{
+    TResult<TZip> z = OpenZip(path);
+    if (!z)
+        return z.failure();
+    TResult<std::vector<RSheetRef>> sheets = Sheets(z.value().get());
+    if (!sheets)
+        return sheets.failure();
+    return RWorkbook {std::move(z.value()), std::move(sheets.value())};
+}
+
 // "BC12" -> 54 (0-based column); -1 when the reference has no letters or too many.
 int ColumnOf(const char *ref)
 {
@@ -680,36 +697,31 @@ TResult<RTable> TXlsxReader::ParseSheet(const QByteArray &xml, const QStringList
 
 TResult<QStringList> TXlsxReader::SheetNames(const QString &path)
 {
-    TResult<TZip> z = OpenZip(path);
-    if (!z)
-        return z.failure();
-    const TResult<std::vector<RSheetRef>> sheets = Sheets(z.value().get());
-    if (!sheets)
-        return sheets.failure();
+    const TResult<RWorkbook> book = OpenWorkbook(path);
+    if (!book)
+        return book.failure();
     QStringList names;
-    for (const RSheetRef &s : sheets.value())
+    for (const RSheetRef &s : book.value().sheets)
         names.append(s.name);
     return names;
 }
 
 TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
 {
-    TResult<TZip> z = OpenZip(path);
-    if (!z)
-        return z.failure();
-    const TResult<std::vector<RSheetRef>> sheets = Sheets(z.value().get());
-    if (!sheets)
-        return sheets.failure();
-    if (index < 0 || std::size_t(index) >= sheets.value().size())
+    const TResult<RWorkbook> book = OpenWorkbook(path);
+    if (!book)
+        return book.failure();
+    const std::vector<RSheetRef> &sheets = book.value().sheets;
+    if (index < 0 || std::size_t(index) >= sheets.size())
         return RError {Lang("XlsxNoSheet", "工作簿中没有工作表")};
-    zip_t *zip = z.value().get();
+    zip_t *zip = book.value().zip.get();
     // Both parts are parsed as they are inflated, the strings first since the sheet refers to them.
     TSharedStringsPart shared;
     bool sharedFound = false;
     const TStatus sharedRead = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &sharedFound);
     if (!sharedRead)
         return sharedRead.failure();
-    const QString sheetPart = sheets.value()[std::size_t(index)].part;
+    const QString sheetPart = sheets[std::size_t(index)].part;
     TSheetPart sheet(sheetPart, sharedFound ? &shared.strings : nullptr);
     bool sheetFound = false;
     const TStatus sheetRead = StreamEntry(zip, sheetPart, sheet, &sheetFound);

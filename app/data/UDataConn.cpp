@@ -664,7 +664,7 @@ void TDataSystem::ForgetKept()
     FInsertTexts.clear(); // the engine may change with the connection
 }
 
-TResult<TDataSystem::RKept *> TDataSystem::Kept(const QString &text)
+TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &binds)
 {
     // Statements of a few fixed texts; a bound keeps a caller with ever new texts small.
     constexpr std::size_t MaxKept = 64;
@@ -682,28 +682,9 @@ TResult<TDataSystem::RKept *> TDataSystem::Kept(const QString &text)
             return TDataSystemConfig::Failure(query->lastError());
         kept = FKept.emplace(sql, RKept {std::move(query), {}}).first;
     }
-    return &kept->second;
-}
-
-TResult<QSqlQuery *> TDataSystem::ExecKept(const QString &sql, QSqlQuery &query)
-{
-    if (query.exec())
-        return &query;
-    const RError failed = TDataSystemConfig::Failure(query.lastError());
-    FKept.erase(sql); // prepared again next time, should the failure have spoilt it
-    DropIfLost();
-    return failed;
-}
-
-TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &binds)
-{
-    const QString sql = text;
-    auto kept = Kept(sql);
-    if (!kept)
-        return kept.failure();
     // Bound by name (Qt looks positions up by name either way); the names are made once.
-    QStringList &names = kept.value()->placeholders;
-    QSqlQuery &query = *kept.value()->query;
+    QStringList &names = kept->second.placeholders;
+    QSqlQuery &query = *kept->second.query;
     for (qsizetype i = 0; i < binds.size(); ++i) {
         const QString &name = binds[i].Name;
         if (i >= names.size())
@@ -712,7 +693,12 @@ TResult<QSqlQuery *> TDataSystem::RunKept(const QString &text, const TBinds &bin
             names[i] = QLatin1Char(':') + name;
         query.bindValue(names[i], FDialect.Bind(binds[i].Value));
     }
-    return ExecKept(sql, query);
+    if (query.exec())
+        return &query;
+    const RError failed = TDataSystemConfig::Failure(query.lastError());
+    FKept.erase(kept); // prepared again next time, should the failure have spoilt it
+    DropIfLost();
+    return failed;
 }
 
 TSqliteStatements *TDataSystem::Native()
@@ -775,9 +761,8 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
     // The statement's text is made once for each table, key and column list; the last one
     // is found again without building its signature (bulk work inserts the same row shape).
     TSqliteStatements *native = Native();
-    const bool rowKey = native && native->KeyIsRowNumber(table, key);
     const auto sameShape = [&](const RInsertText &t) {
-        if (t.rowKey != rowKey || t.table != table || t.key != key || t.columns.size() != values.size())
+        if (t.native != (native != nullptr) || t.table != table || t.key != key || t.columns.size() != values.size())
             return false;
         for (qsizetype i = 0; i < values.size(); ++i)
             if (t.columns[i] != values[i].Name)
@@ -786,10 +771,11 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
     };
     auto text = std::find_if(FInsertTexts.begin(), FInsertTexts.end(), sameShape);
     if (text == FInsertTexts.end()) {
-        RInsertText made {table, key, {}, rowKey, {}};
+        RInsertText made {table, key, {}, native != nullptr, native && native->KeyIsRowNumber(table, key), {}};
         for (const RBind &b : values)
             made.columns << b.Name;
-        made.sql = rowKey ? FDialect.Insert(table, made.columns) : FDialect.InsertReturningKey(table, made.columns, key);
+        made.sql = made.rowKey ? FDialect.Insert(table, made.columns)
+                               : FDialect.InsertReturningKey(table, made.columns, key);
         if (FInsertTexts.size() >= 64)
             FInsertTexts.clear();
         text = FInsertTexts.insert(FInsertTexts.begin(), std::move(made));
@@ -799,6 +785,7 @@ TResult<int> TDataSystem::InsertReturningKey(const QString &table, const QString
     }
     const QString sql = text->sql; // kept texts go when the connection reopens
     if (native) {
+        const bool rowKey = text->rowKey;
         const auto id = rowKey ? native->Insert(sql, values) : native->Returned(sql, values);
         if (!id)
             return id.failure();

@@ -184,8 +184,6 @@ private:
         std::unique_ptr<QSqlQuery> query;
         QStringList placeholders; // ":name" of each bind, made once
     };
-    TResult<RKept *> Kept(const QString &sql);
-    TResult<QSqlQuery *> ExecKept(const QString &sql, QSqlQuery &query);
     void ForgetKept();
     // The log entries of the open group, written just before it commits.
     TStatus WritePendingLog();
@@ -223,6 +221,7 @@ private:
     struct RInsertText {
         QString table, key;
         QStringList columns;
+        bool native = false; // run by the local database's own statements
         bool rowKey = false; // SQLite's row number is the key: no RETURNING
         QString sql;
     };

@@ -99,16 +99,20 @@ bool TSqliteStatements::Owns(const QVariant &handle) const
         && *static_cast<sqlite3 *const *>(handle.constData()) == FHandle;
 }
 
-void TSqliteStatements::Clear()
+void TSqliteStatements::FinalizeAll()
 {
     for (auto &[sql, s] : FStatements)
         sqlite3_finalize(s.stmt);
     FStatements.clear();
-    FHandle = nullptr;
     FLast = nullptr;
     FLastSql.clear();
+}
+
+void TSqliteStatements::Clear()
+{
+    FinalizeAll();
+    FHandle = nullptr;
     FHeld.clear();
-    FRowKeys.clear();
 }
 
 RError TSqliteStatements::Failure(int code) const
@@ -129,11 +133,8 @@ TResult<TSqliteStatements::RStatement *> TSqliteStatements::Prepared(const QStri
         return FLast; // the same shared text: the same statement
     auto found = FStatements.find(sql);
     if (found == FStatements.end()) {
-        if (FStatements.size() >= MaxStatements) {
-            for (auto &[text, s] : FStatements)
-                sqlite3_finalize(s.stmt);
-            FStatements.clear();
-        }
+        if (FStatements.size() >= MaxStatements)
+            FinalizeAll();
         sqlite3_stmt *stmt = nullptr;
         const int code = sqlite3_prepare_v2(FHandle, sql.toUtf8().constData(), -1, &stmt, nullptr);
         if (code != SQLITE_OK || !stmt) {
@@ -232,10 +233,6 @@ bool TSqliteStatements::KeyIsRowNumber(const QString &table, const QString &key)
 {
     if (!FHandle)
         return false;
-    const QString name = table + QLatin1Char(' ') + key;
-    const auto known = FRowKeys.find(name);
-    if (known != FRowKeys.end())
-        return known->second;
     // AUTOINCREMENT is allowed on the row number alone (a key of several columns could
     // otherwise be taken for it).
     int primary = 0;
@@ -243,9 +240,7 @@ bool TSqliteStatements::KeyIsRowNumber(const QString &table, const QString &key)
     const int code = sqlite3_table_column_metadata(FHandle, "main", table.toUtf8().constData(),
                                                    key.toUtf8().constData(), nullptr, nullptr, nullptr, &primary,
                                                    &autoIncrement);
-    const bool rowNumber = code == SQLITE_OK && primary && autoIncrement;
-    FRowKeys.emplace(name, rowNumber);
-    return rowNumber;
+    return code == SQLITE_OK && primary && autoIncrement;
 }
 
 TResult<qint64> TSqliteStatements::Insert(const QString &sql, const TBinds &binds)

@@ -65,13 +65,13 @@ private:
     int Bind(sqlite3_stmt *stmt, int at, const QVariant &v);
     int BindText(sqlite3_stmt *stmt, int at, const QString &text);
     RError Failure(int code) const;
+    void FinalizeAll();
 
     sqlite3 *FHandle = nullptr;
     std::unordered_map<QString, RStatement> FStatements;
     // The statement run last, found again without hashing its text.
     QString FLastSql;
     RStatement *FLast = nullptr;
-    std::unordered_map<QString, bool> FRowKeys; // "table key" -> KeyIsRowNumber
     // Texts bound without a copy, kept until the statement has run.
     std::vector<QByteArray> FHeld;
 };
