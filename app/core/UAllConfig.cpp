@@ -327,6 +327,44 @@ TResult<QString> TConfig::MastInputCard(const QString &vCardNo) const
     return QString(QString::number(facility) + QStringLiteral("%1").arg(card, 5, 10, QLatin1Char('0')));
 }
 
+namespace {
+
+// Bits of the encoder's number that a stored card number of this format keeps.
+quint32 EncoderMask(int format)
+{
+    return format == 2 ? 0xFFFFu : 0xFFFFFFu;
+}
+
+} // namespace
+
+QString TConfig::ShownCardFromEncoder(int encoderNo) const
+{
+    const quint32 value = quint32(encoderNo) & EncoderMask(FReaderDataFormat);
+    const TResult<QString> shown = MastInputCard(QString::number(value));
+    return shown ? shown.value() : QString::number(value);
+}
+
+std::optional<qint64> TConfig::EncoderCardFromShown(QStringView shown) const
+{
+    const QString text = shown.trimmed().toString();
+    if (text.isEmpty())
+        return 0;
+    const TResult<QString> stored = SaveInputCard(text);
+    if (!stored)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = stored.value().toLongLong(&ok, 10);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return qint64(quint32(value) & EncoderMask(FReaderDataFormat));
+}
+
+bool TConfig::EncoderCardMatches(int encoderNo, QStringView shown) const
+{
+    const std::optional<qint64> card = EncoderCardFromShown(shown);
+    return card && *card != 0 && quint32(*card) == (quint32(encoderNo) & EncoderMask(FReaderDataFormat));
+}
+
 TConfig &Config()
 {
     if (!TheConfig)

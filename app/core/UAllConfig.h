@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <cstdint>
 
 // A colour in the Windows encoding: 0x00BBGGRR, or high byte 0xFF for a system colour.
@@ -105,6 +107,17 @@ public:
     // ReaderDataFormat. Text that is not an integer (formats 0 to 3) is an error value.
     TResult<QString> SaveInputCard(const QString &vCardNo) const;
     TResult<QString> MastInputCard(const QString &vCardNo) const;
+
+    // The encoder reads 24 bits of a card's serial; the site keeps card numbers in its own
+    // format. These three are the one place where the two forms meet.
+    // The card number as shown for the number the encoder read.
+    QString ShownCardFromEncoder(int encoderNo) const;
+    // The number the encoder reads from the card whose number is shown as this text (the
+    // number a blacklist card carries): 0 for none, nullopt for text that is no card number.
+    // Format 2 keeps only 16 bits: the upper 8 are unknown and come back 0.
+    std::optional<qint64> EncoderCardFromShown(QStringView shown) const;
+    // Whether the card the encoder read is the one shown as this text (none matches no card).
+    bool EncoderCardMatches(int encoderNo, QStringView shown) const;
 
     // The Windows major version the style code asks about; 6 keeps owner-drawn menus off.
     static int GetOSVer() { return 6; }
