@@ -61,11 +61,23 @@ bool TICWrite::Done(quint8 status)
     return status == 0;
 }
 
-bool TICWrite::WriteInTwoParts(quint8 firstStatus, const std::function<quint8()> &second)
+bool TICWrite::OnField(int Cardno)
 {
-    if (!Done(firstStatus))
+    TUSBSerial serial {};
+    if (!Done(USBDll::ReadSerial(serial)))
         return false;
-    if (Done(second()))
+    if (TCOMTool::CardNoFromSerial(serial.data()) == (Cardno & 0xFFFFFF))
+        return true;
+    FUSBResult = CardSwapped;
+    return false;
+}
+
+bool TICWrite::WriteInTwoParts(int Cardno, const std::function<quint8()> &first,
+                               const std::function<quint8()> &second)
+{
+    if (!OnField(Cardno) || !Done(first()))
+        return false;
+    if (OnField(Cardno) && Done(second()))
         return true;
     FCardIncomplete = true;
     return false;
@@ -86,6 +98,10 @@ QString TICWrite::USBResultText(int code)
         u"注销错误", u"发卡器未授权", u"",           u"WriteFile()失败",  u"ReadFile()失败",
     };
     QString def;
+    if (code == CardSwapped)
+        return LangStr(QStringLiteral("CardSwapped"), QStringLiteral("卡片已更换，未写入"));
+    if (code == VerifyDiffers)
+        return LangStr(QStringLiteral("StationVerifyFailed"), QStringLiteral("读回校验不一致"));
     if (code == -1)
         def = QStringLiteral("操作失败");
     else if (code >= 0 && code <= 16)
@@ -102,7 +118,12 @@ QString TICWrite::CardIncompleteText()
 
 QString TICWrite::GetLastErrorString() const
 {
-    return FCardIncomplete ? CardIncompleteText() : USBResultText(FUSBResult);
+    if (!FCardIncomplete)
+        return USBResultText(FUSBResult);
+    // Whatever stopped it, the card written first must be written again.
+    if (FUSBResult == CardSwapped || FUSBResult == VerifyDiffers)
+        return USBResultText(FUSBResult) + QLatin1Char(' ') + CardIncompleteText();
+    return CardIncompleteText();
 }
 
 bool TICWrite::USBReadCardno(int &Cardno)
@@ -218,12 +239,23 @@ bool TICWrite::ReadAcsImage(const RAcsImage &Image, RAcsData &Value)
 
 bool TICWrite::USBWriteAcs(int index, int Cardno, const RAcsData &Value)
 {
-    Q_UNUSED(Cardno);
     FLastAcsImage = MakeAcsImage(index, Value, quint8(QRandomGenerator::global()->bounded(255)));
     const RAcsImage &img = FLastAcsImage;
     // The header, doors and elevators first, then their floors.
-    return WriteInTwoParts(USBDll::WriteSector(0, img.Sector0),
-                           [&] { return USBDll::WriteSector(1, img.Sector1); });
+    return WriteInTwoParts(
+        Cardno, [&] { return USBDll::WriteSector(0, img.Sector0); },
+        [&] { return USBDll::WriteSector(1, img.Sector1); });
+}
+
+bool TICWrite::USBVerifyAcs(int Cardno)
+{
+    RAcsImage back;
+    if (!OnField(Cardno) || !USBReadAcsImage(back))
+        return false;
+    if (back.Sector0 == FLastAcsImage.Sector0 && back.Sector1 == FLastAcsImage.Sector1)
+        return true;
+    FUSBResult = VerifyDiffers;
+    return false;
 }
 
 bool TICWrite::USBReadRegSector(quint8 Sector, TUSBSector &Data)
@@ -264,11 +296,23 @@ bool TICWrite::ReadBlackBlock(const TUSBBlock &Block1, quint8 &Act, std::array<i
     return Act == CardKindBlack || Act == CardKindCancelBlack;
 }
 
-bool TICWrite::USBWriteBlackCard(quint8 Act, int Card1, int Card2, int Card3, int Card4, int Card5)
+bool TICWrite::USBWriteBlackCard(int Cardno, quint8 Act, int Card1, int Card2, int Card3, int Card4, int Card5)
 {
     TUSBBlock block0, block1;
     MakeBlackBlocks(Act, {Card1, Card2, Card3, Card4, Card5}, block0, block1);
-    return WriteInTwoParts(USBDll::WriteBlock(0, 0, block0), [&] { return USBDll::WriteBlock(0, 1, block1); });
+    if (!WriteInTwoParts(
+            Cardno, [&] { return USBDll::WriteBlock(0, 0, block0); },
+            [&] { return USBDll::WriteBlock(0, 1, block1); }))
+        return false;
+    // The numbers count as delivered only once the card is known to carry them.
+    TUSBBlock back0 {}, back1 {};
+    const bool read = OnField(Cardno) && Done(USBDll::ReadBlock(0, 0, back0)) && Done(USBDll::ReadBlock(0, 1, back1));
+    if (read && back0 == block0 && back1 == block1)
+        return true;
+    if (read)
+        FUSBResult = VerifyDiffers;
+    FCardIncomplete = true;
+    return false;
 }
 
 bool TICWrite::USBReadBlackCard(quint8 &Act, int &Card1, int &Card2, int &Card3, int &Card4, int &Card5)
@@ -310,9 +354,9 @@ bool TICWrite::ReadTimeBlock(const TUSBBlock &Block0, RCardTime &Time)
     return Block0[7] == CardKindTime;
 }
 
-bool TICWrite::USBWiteTime()
+bool TICWrite::USBWiteTime(int Cardno)
 {
-    return Done(USBDll::WriteBlock(0, 0, MakeTimeBlock(Now())));
+    return OnField(Cardno) && Done(USBDll::WriteBlock(0, 0, MakeTimeBlock(Now())));
 }
 
 bool TICWrite::USBReadGetCardTime(quint8 &vyear, quint8 &vMonth, quint8 &vDay, quint8 &vWeek, quint8 &vHour,

@@ -44,8 +44,13 @@ public:
     bool FindUSBWrite();
     bool BeUSB() const { return FBeUSB; }
     TEncoderState EncoderState() const { return FEncoderState; }
-    // Status of the last command sent; -1 when an operation was refused before sending.
+    // Status of the last command sent; -1 when an operation was refused before sending,
+    // CardSwapped or VerifyDiffers when the program itself stopped it.
     int USBResult() const { return FUSBResult; }
+    // Another card than the one meant lay on the field: nothing more was written to it.
+    static constexpr int CardSwapped = -2;
+    // A card read back does not carry what was just written to it.
+    static constexpr int VerifyDiffers = -3;
     // True when the last operation wrote the first part of a permission or blacklist card and
     // then failed: the card mixes new and old data and must be written again.
     bool CardIncomplete() const { return FCardIncomplete; }
@@ -64,8 +69,14 @@ public:
     bool USBAuthWriter();
     bool USBUnAuthWriter();
 
-    // index is the holder's person identity; Cardno only says which card the caller checked.
+    // Writes go only to the card the caller meant: Cardno is that card's number as the encoder
+    // reads it, checked right before each part is written and again in the read-back. A card
+    // swapped between the two parts gets nothing and the first is CardIncomplete().
+
+    // index is the holder's person identity.
     bool USBWriteAcs(int index, int Cardno, const RAcsData &Value);
+    // Reads the card back: true when the card Cardno carries LastAcsImage().
+    bool USBVerifyAcs(int Cardno);
     // Value carries in what the card does not hold; those fields come back unchanged.
     bool USBReadAcs(int &Cardno, RAcsData &Value);
     // The image of the last USBWriteAcs, random byte included (what a read-back must equal).
@@ -74,10 +85,11 @@ public:
     bool USBReadRegSector(quint8 Sector, TUSBSector &Data);
     // Both registered sectors as the card holds them.
     bool USBReadAcsImage(RAcsImage &Image);
-    bool USBWriteBlackCard(quint8 Act, int Card1, int Card2, int Card3, int Card4, int Card5);
+    // True only when the card was written and read back equal.
+    bool USBWriteBlackCard(int Cardno, quint8 Act, int Card1, int Card2, int Card3, int Card4, int Card5);
     bool USBReadBlackCard(quint8 &Act, int &Card1, int &Card2, int &Card3, int &Card4, int &Card5);
     // Writes the present time of the program clock.
-    bool USBWiteTime();
+    bool USBWiteTime(int Cardno);
     bool USBReadGetCardTime(quint8 &vyear, quint8 &vMonth, quint8 &vDay, quint8 &vWeek, quint8 &vHour,
                             quint8 &vMinute, quint8 &vsecond);
 
@@ -95,8 +107,11 @@ public:
 
 private:
     bool Done(quint8 status);
-    // Sends the two writes of one card in the order the card layout needs.
-    bool WriteInTwoParts(quint8 firstStatus, const std::function<quint8()> &second);
+    // Whether the card Cardno lies on the field; otherwise the status says why not.
+    bool OnField(int Cardno);
+    // Sends the two writes of one card in the order the card layout needs, each after
+    // checking that the card is still the one meant.
+    bool WriteInTwoParts(int Cardno, const std::function<quint8()> &first, const std::function<quint8()> &second);
 
     bool FBeUSB = false;
     int FUSBResult = 0;

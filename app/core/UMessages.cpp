@@ -32,6 +32,12 @@ bool TMessages::Ask(const QString &text)
     return false;
 }
 
+bool TMessages::AskOkCancel(const QString &text)
+{
+    Print("instruction (answered Cancel)", QString(), text);
+    return false;
+}
+
 TMessages &Messages()
 {
     static TMessages fallback;

@@ -13,6 +13,8 @@ public:
     virtual void Error(const QString &text);
     // A Yes/No question with an empty caption; true on Yes.
     virtual bool Ask(const QString &text);
+    // An instruction to carry out before going on, with OK and Cancel; true on OK.
+    virtual bool AskOkCancel(const QString &text);
 };
 
 // The installed implementation; without one, texts go to stderr and questions are answered No.

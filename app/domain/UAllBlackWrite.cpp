@@ -1,11 +1,15 @@
 #include "UAllBlackWrite.h"
 
 #include "UAllAccess.h"
+#include "UAllConfig.h"
+#include "UCardIssue.h"
+#include "UMessages.h"
 #include "UAllLanguage.h"
 #include "UAllUser.h"
 #include "UClock.h"
 #include "UEmployee.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -36,14 +40,7 @@ QString BlackStateText(TBlackState state, const QDateTime &deliveredAt)
 
 std::optional<qint64> BlackCardValue(QStringView text)
 {
-    const QStringView t = text.trimmed();
-    if (t.isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 value = t.toLongLong(&ok, 10);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return qint64(quint32(quint64(value))); // as the encoder's 32 bits, like a permission card
+    return Config().EncoderCardFromShown(text);
 }
 
 TAllBlackWrite::TAllBlackWrite()
@@ -85,12 +82,38 @@ bool TAllBlackWrite::Record(quint8 Act, const TBlackNumbers &Cards)
 
 TBlackWriteResult TAllBlackWrite::WriteCard(quint8 Act, const TBlackNumbers &Cards)
 {
+    int card = 0;
+    if (!ICWrite().USBReadCardno(card))
+        return TBlackWriteResult::Failed;
+    return WriteCardOn(card, Act, Cards);
+}
+
+TBlackWriteResult TAllBlackWrite::WriteCardOn(int CardNo, quint8 Act, const TBlackNumbers &Cards)
+{
+    TICWrite &w = ICWrite();
+    // A resident's valid card is never overwritten without the operator knowing whose it is.
+    TUSBSector sector {};
+    if (w.USBReadRegSector(0, sector) && sector[7] == CardKindAccess
+        && std::any_of(sector.begin(), sector.end(), [](quint8 b) { return b != 0; })) {
+        const REmployee holder = AllEmployee().HolderOfEncoderCard(CardNo).Emp;
+        if (holder.EmployeeID != 0) {
+            const QString whose = holder.EmployeeName + QStringLiteral(" (") + holder.EmployeeCode + QLatin1Char(')');
+            if (!Messages().Ask(LangStr(QStringLiteral("BlackOverPermission"), QStringLiteral("该卡是 %1 的权限卡"))
+                                    .arg(whose)
+                                + QLatin1Char('\n')
+                                + LangStr(QStringLiteral("AskBlackOverPermission"),
+                                          QStringLiteral("写入后这张卡将不能再开门，持卡人需要重新写卡。是否覆盖？"))))
+                return TBlackWriteResult::Declined;
+            // From now on the holder's card no longer carries the permission.
+            TCardIssue::RecordWrite(holder, TCardIssue::EffectivePermission(holder).value_or(RAcsData {}), false);
+        }
+    }
     const auto n = [&Cards](int i) { return int(quint32(quint64(Cards[std::size_t(i)]))); };
-    if (ICWrite().USBWriteBlackCard(Act, n(0), n(1), n(2), n(3), n(4))) {
+    if (w.USBWriteBlackCard(CardNo, Act, n(0), n(1), n(2), n(3), n(4))) {
         Record(Act, Cards);
         return TBlackWriteResult::Written;
     }
-    return ICWrite().CardIncomplete() ? TBlackWriteResult::Incomplete : TBlackWriteResult::Failed;
+    return w.CardIncomplete() ? TBlackWriteResult::Incomplete : TBlackWriteResult::Failed;
 }
 
 QDateTime TAllBlackWrite::DeliveredAt(qint64 CardNo) const
@@ -182,12 +205,23 @@ TBlackNumbers TBlackBatch::NextNumbers() const
     return numbers;
 }
 
+QString TBlackBatch::SameCardText()
+{
+    return LangStr(QStringLiteral("LayAnotherCard"), QStringLiteral("请放下另一张卡片"));
+}
+
 TBlackWriteResult TBlackBatch::WriteNext()
 {
-    const TBlackWriteResult result = AllBlackWrite().WriteCard(FAct, NextNumbers());
+    int card = 0;
+    if (!ICWrite().USBReadCardno(card))
+        return TBlackWriteResult::Failed;
+    if (std::find(FCardsUsed.begin(), FCardsUsed.end(), card) != FCardsUsed.end())
+        return TBlackWriteResult::SameCard;
+    const TBlackWriteResult result = AllBlackWrite().WriteCardOn(card, FAct, NextNumbers());
     if (result == TBlackWriteResult::Written) {
         FNext = std::min(FNumbers.size(), FNext + BlackCardNumbers);
         ++FWritten;
+        FCardsUsed.push_back(card);
     }
     return result;
 }

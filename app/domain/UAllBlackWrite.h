@@ -30,14 +30,17 @@ QString BlackStateText(TBlackState state, const QDateTime &deliveredAt);
 constexpr int BlackCardNumbers = 5; // numbers one card carries
 using TBlackNumbers = std::array<qint64, BlackCardNumbers>;
 
-// The number a person's card-number text gives a blacklist card: 0 when empty, none when
-// the text is not a decimal number.
+// The number a person's card-number text gives a blacklist card (the number the encoder
+// reads from that card, in the site's card-number format): 0 when empty, none when the text
+// is not a card number.
 std::optional<qint64> BlackCardValue(QStringView text);
 
 enum class TBlackWriteResult {
-    Written,
+    Written, // written and read back equal
     Failed, // nothing written (the encoder's status tells why)
-    Incomplete, // the first block written, the second not: the card must be written again
+    Incomplete, // a part written, or not read back: the card must be written again
+    Declined, // the card is someone's permission card and the operator kept it
+    SameCard, // a batch: this card already carries numbers of the batch
 };
 
 class TAllBlackWrite {
@@ -46,8 +49,12 @@ public:
     void Refresh();
 
     // Writes a blacklist (11) or cancel-blacklist (12) card with these numbers on the card on
-    // the encoder and records it when written. The status stays in the card writer.
+    // the encoder and records it when written and read back. A card that carries a holder's
+    // permission is written only when the operator says so to a question naming the holder;
+    // that holder's card is then "待写卡". The status stays in the card writer.
     TBlackWriteResult WriteCard(quint8 Act, const TBlackNumbers &Cards);
+    // The same on the card the encoder read as CardNo (nothing goes to another card).
+    TBlackWriteResult WriteCardOn(int CardNo, quint8 Act, const TBlackNumbers &Cards);
     // Stores a card written now by the logged-in operator; false when it could not be stored.
     bool Record(quint8 Act, const TBlackNumbers &Cards);
 
@@ -84,8 +91,11 @@ public:
     bool Done() const { return FNext >= FNumbers.size(); }
     TBlackNumbers NextNumbers() const; // the next card's, 0 for unused entries
 
-    // Writes the next card on the encoder and records it.
+    // Writes the next card on the encoder and records it. A card written already in this
+    // batch is refused (SameCard): its numbers would otherwise travel on one card only.
     TBlackWriteResult WriteNext();
+    // "请放下另一张卡片".
+    static QString SameCardText();
     // Until done: layCard() waits for the operator to lay a card (false: stop), then the card
     // is written and written() told the outcome and the numbers the card was to carry.
     void Run(const std::function<bool()> &layCard,
@@ -96,4 +106,5 @@ private:
     std::vector<qint64> FNumbers;
     std::size_t FNext = 0;
     int FWritten = 0;
+    std::vector<int> FCardsUsed; // the cards written in this batch, as the encoder reads them
 };

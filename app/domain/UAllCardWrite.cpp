@@ -1,6 +1,7 @@
 #include "UAllCardWrite.h"
 
 #include "UAllAccess.h"
+#include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllUser.h"
 #include "UClock.h"
@@ -19,12 +20,19 @@ std::unique_ptr<TAllCardWrite> &Instance()
     return instance;
 }
 
-// The card number a person's text names, as the card carries it; -1 when it names none.
+// The card number a person's text names, as the encoder reads it; -1 when it names none.
 qint64 CardValue(QStringView text)
 {
+    return Config().EncoderCardFromShown(text).value_or(-1);
+}
+
+// A recorded write keeps the number in the encoder's form already (older records may hold
+// bits beyond the encoder's 24).
+qint64 RecordedValue(const QString &text)
+{
     bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok, 10);
-    return ok ? qint64(quint32(quint64(value))) : -1;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? value & 0xFFFFFF : -1;
 }
 
 } // namespace
@@ -69,7 +77,7 @@ void TAllCardWrite::Refresh()
         const RCardWrite w = TMDCard::GetCardWriteObj(*ds);
         if (w.CardNo.isEmpty())
             continue; // closed by a deletion
-        Remember(w.EmployeeID, w.AcsString, CardValue(w.CardNo), w.WriteTime, w.Complete);
+        Remember(w.EmployeeID, w.AcsString, RecordedValue(w.CardNo), w.WriteTime, w.Complete);
     }
     ds->Close();
 }

@@ -2,6 +2,7 @@
 
 #include "UAllAccess.h"
 #include "UAllCardWrite.h"
+#include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UICWrite.h"
@@ -18,9 +19,14 @@ QString Lang(const char *key, const char *def)
 
 int TCardIssue::ExpectedCardNo(const REmployee &Emp)
 {
-    bool ok = false;
-    const qint64 value = Emp.CardNo.trimmed().toLongLong(&ok, 10);
-    return ok ? int(quint32(quint64(value))) : 0;
+    return int(Config().EncoderCardFromShown(Emp.CardNo).value_or(0));
+}
+
+QString TCardIssue::CardDiffersText(int EncoderCardNo, const REmployee &Emp)
+{
+    return Lang("CardDiffer", "卡号不一致!") + QLatin1Char(' ')
+        + Lang("CardDifferNumbers", "卡上 %1，人员 %2")
+              .arg(Config().ShownCardFromEncoder(EncoderCardNo), Emp.CardNo.trimmed());
 }
 
 std::optional<RAcsData> TCardIssue::EffectivePermission(const REmployee &Emp)
@@ -57,20 +63,23 @@ TWriteAcsResult TCardIssue::WritePermission(const REmployee &Emp, const std::opt
 {
     if (Emp.EmployeeID == 0)
         return TWriteAcsResult::NoPerson;
-    const int expected = ExpectedCardNo(Emp);
     int read = 0;
     if (!ICWrite().USBReadCardno(read))
         return TWriteAcsResult::ReadFailed;
-    if (read != expected) {
-        Messages().Error(Lang("CardDiffer", "卡号不一致!"));
+    if (!Config().EncoderCardMatches(read, Emp.CardNo)) {
+        Messages().Error(CardDiffersText(read, Emp));
         return TWriteAcsResult::CardDiffers;
     }
     if (!Permission)
         return TWriteAcsResult::NoPermission;
-    const bool ok = WriteCard(Emp, expected, *Permission);
-    if (ok || ICWrite().CardIncomplete())
-        RecordWrite(Emp, expected, *Permission, ok);
-    return ok ? TWriteAcsResult::Written : TWriteAcsResult::WriteFailed;
+    TICWrite &w = ICWrite();
+    const bool written = w.USBWriteAcs(Emp.EmployeeID, read, *Permission);
+    const bool whole = written && w.USBVerifyAcs(read);
+    AllLog().AddLog(Lang("WriteAcs", "写权限"), Emp.CardNo + QLatin1Char(' ') + Emp.EmployeeCode, whole);
+    // A card that got anything must be written again unless it was read back equal.
+    if (whole || written || w.CardIncomplete())
+        RecordWrite(Emp, *Permission, whole);
+    return whole ? TWriteAcsResult::Written : TWriteAcsResult::WriteFailed;
 }
 
 bool TCardIssue::WriteCard(const REmployee &Emp, int CardNo, const RAcsData &Permission)
@@ -80,11 +89,11 @@ bool TCardIssue::WriteCard(const REmployee &Emp, int CardNo, const RAcsData &Per
     return ok;
 }
 
-void TCardIssue::RecordWrite(const REmployee &Emp, int CardNo, const RAcsData &Permission, bool Complete)
+void TCardIssue::RecordWrite(const REmployee &Emp, const RAcsData &Permission, bool Complete)
 {
     // What the card carries now: the permission written, or a mix the card must lose.
     REmployee written = Emp;
     if (Emp.AccessID < 0)
         written.AcsData = Permission;
-    AllCardWrite().Record(Emp.EmployeeID, qint64(quint32(CardNo)), EffectiveAcsString(written), Complete);
+    AllCardWrite().Record(Emp.EmployeeID, ExpectedCardNo(Emp), EffectiveAcsString(written), Complete);
 }

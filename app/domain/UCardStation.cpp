@@ -1,5 +1,6 @@
 #include "UCardStation.h"
 
+#include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UCardIssue.h"
@@ -27,14 +28,15 @@ bool NothingWritten(const TUSBSector &sector)
     return std::all_of(sector.begin(), sector.end(), [](quint8 b) { return b == 0; });
 }
 
+// The card number as the operator reads it.
 QString CardText(int CardNo)
 {
-    return QString::number(quint32(CardNo));
+    return Config().ShownCardFromEncoder(CardNo);
 }
 
 REmployee HolderOfCard(int CardNo)
 {
-    return AllEmployee().GeREmpDataByCard(CardText(CardNo)).Emp;
+    return AllEmployee().HolderOfEncoderCard(CardNo).Emp;
 }
 
 QString NumberList(const QList<int> &numbers)
@@ -136,6 +138,25 @@ void TCardStation::IdentifyCurrent()
     card.EmployeeCode = FHolder.EmployeeCode;
     card.EmployeeName = FHolder.EmployeeName;
 
+    if (FHolder.EmployeeID != 0) {
+        // The holder's row as the database has it now: another workstation may have
+        // blacklisted or deleted the person, or moved the card, without this one knowing.
+        TAllEmployee &emps = AllEmployee();
+        if (!emps.RefreshPerson(FHolder.EmployeeID)) {
+            Finish(TStationOutcome::Failed, Lang("StationNoDatabase", "无法读取持卡人的数据，未写卡"));
+            return;
+        }
+        FHolder = emps.GeREmpDataByID(FHolder.EmployeeID).Emp;
+        if (FHolder.EmployeeID == 0 || FHolder.Deleted) {
+            Finish(TStationOutcome::Refused, Lang("StationDeleted", "卡片属于已删除的人员"));
+            return;
+        }
+        if (!Config().EncoderCardMatches(card.CardNo, FHolder.CardNo)) {
+            Finish(TStationOutcome::Refused, Lang("StationHolderChanged", "此卡号已在其他工作站改给他人，未写卡"));
+            return;
+        }
+    }
+
     if (FHolder.EmployeeID != 0 && FHolder.isBlackCard) {
         // A lost or withdrawn card in someone's hand: never written, always reported.
         AllLog().AddLog(Lang("BlackCardSeen", "黑名单卡"),
@@ -177,7 +198,7 @@ void TCardStation::IdentifyCurrent()
     const RAcsImage expected = TICWrite::MakeAcsImage(FHolder.EmployeeID, FPermission, image.Sector0[9]);
     if (expected.Sector0 == image.Sector0 && expected.Sector1 == image.Sector1) {
         if (AllCardWrite().State(FHolder.EmployeeID) != TCardState::Normal)
-            TCardIssue::RecordWrite(FHolder, card.CardNo, FPermission, true);
+            TCardIssue::RecordWrite(FHolder, FPermission, true);
         Finish(TStationOutcome::UpToDate, OutcomeText(TStationOutcome::UpToDate));
         return;
     }
@@ -186,12 +207,19 @@ void TCardStation::IdentifyCurrent()
 
 void TCardStation::WriteCurrent()
 {
+    TICWrite &w = ICWrite();
     if (!TCardIssue::WriteCard(FHolder, FCurrent->CardNo, FPermission)) {
+        const QString why = w.GetLastErrorString();
+        if (w.USBResult() == TICWrite::CardSwapped) {
+            // The card laid in its place got nothing; the first is recorded only if it got a part.
+            if (w.CardIncomplete())
+                TCardIssue::RecordWrite(FHolder, FPermission, false);
+            Finish(TStationOutcome::Refused, why);
+            return;
+        }
         // Whatever reached the card, it no longer carries what the database knows.
-        const QString why = ICWrite().GetLastErrorString();
-        TCardIssue::RecordWrite(FHolder, FCurrent->CardNo, FPermission, false);
-        Finish(TStationOutcome::Failed,
-               ICWrite().CardIncomplete() ? why : why + QLatin1Char(' ') + TICWrite::CardIncompleteText());
+        TCardIssue::RecordWrite(FHolder, FPermission, false);
+        Finish(TStationOutcome::Failed, w.CardIncomplete() ? why : why + QLatin1Char(' ') + TICWrite::CardIncompleteText());
         return;
     }
     FPhase = Written;
@@ -199,18 +227,20 @@ void TCardStation::WriteCurrent()
 
 void TCardStation::VerifyCurrent()
 {
-    RAcsImage back;
-    const RAcsImage &written = ICWrite().LastAcsImage();
-    FVerified = ICWrite().USBReadAcsImage(back) && back.Sector0 == written.Sector0
-        && back.Sector1 == written.Sector1;
+    FVerified = ICWrite().USBVerifyAcs(FCurrent->CardNo);
+    FVerifyStatus = ICWrite().USBResult();
     FPhase = Verified;
 }
 
 void TCardStation::RecordCurrent()
 {
-    TCardIssue::RecordWrite(FHolder, FCurrent->CardNo, FPermission, FVerified);
+    // Not read back equal: the card must be written again.
+    TCardIssue::RecordWrite(FHolder, FPermission, FVerified);
     if (FVerified)
         Finish(TStationOutcome::Done, OutcomeText(TStationOutcome::Done));
+    else if (FVerifyStatus == TICWrite::CardSwapped)
+        Finish(TStationOutcome::Refused,
+               TICWrite::USBResultText(TICWrite::CardSwapped) + QLatin1Char(' ') + TICWrite::CardIncompleteText());
     else
         Finish(TStationOutcome::Failed,
                Lang("StationVerifyFailed", "读回校验不一致") + QLatin1Char(' ')

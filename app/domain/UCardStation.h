@@ -169,6 +169,7 @@ private:
     REmployee FHolder;
     RAcsData FPermission;
     bool FVerified = false;
+    int FVerifyStatus = 0;
     RStationCounts FCounts;
     std::vector<RStationCard> FCards;
 };

@@ -695,6 +695,25 @@ REmpData TAllEmployee::GeREmpDataByCard(const QString &ID) const
     return {};
 }
 
+REmpData TAllEmployee::HolderOfEncoderCard(int EncoderCardNo) const
+{
+    const TConfig &config = Config();
+    if (!config.EncoderCardFromShown(config.ShownCardFromEncoder(EncoderCardNo)).value_or(0))
+        return {}; // number 0 is no card: "0" means none
+    // Formats 0, 2 and 3 show each number one way: the shown text is found as it is.
+    if (REmpData exact = GeREmpDataByCard(config.ShownCardFromEncoder(EncoderCardNo)); exact.Emp.EmployeeID != 0)
+        return exact;
+    const int format = config.ReaderDataFormat();
+    if (format == 0 || format == 2 || format == 3)
+        return {};
+    // Numbers longer than the encoder's 24 bits, or texts kept as typed.
+    for (const TEmpSlot &s : FSlots)
+        if (s.EmployeeID != 0 && !(s.Flags & FlagDeleted)
+            && config.EncoderCardMatches(EncoderCardNo, Field(s, int(TEmpText::CardNo))))
+            return Expand(s);
+    return {};
+}
+
 REmpData TAllEmployee::GeREmpDataByCode(const QString &ID) const
 {
     for (const TEmpSlot &s : FSlots)

@@ -128,6 +128,8 @@ public:
     // Copies; an empty record (EmployeeID 0) when nothing matches.
     REmpData GeREmpDataByID(int ID) const; // deleted ones included
     REmpData GeREmpDataByCard(const QString &ID) const; // first not deleted, exact card number
+    // The first person not deleted who holds the card the encoder read as this number.
+    REmpData HolderOfEncoderCard(int EncoderCardNo) const;
     REmpData GeREmpDataByCode(const QString &ID) const; // first not deleted, exact code
     // Takes the first record with that identity out of the list (not out of the table).
     bool RemoveEmployeeByID(int ID);

@@ -44,6 +44,13 @@ bool TQtMessages::Ask(const QString &text)
         == QMessageBox::Yes;
 }
 
+bool TQtMessages::AskOkCancel(const QString &text)
+{
+    return ShowBox(QMessageBox::Information, QString(), text, QMessageBox::Ok | QMessageBox::Cancel,
+                   QMessageBox::Ok)
+        == QMessageBox::Ok;
+}
+
 void InstallGuiMessages()
 {
     static TQtMessages messages;

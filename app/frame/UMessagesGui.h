@@ -11,6 +11,7 @@ public:
     void Info(const QString &text) override;
     void Error(const QString &text) override;
     bool Ask(const QString &text) override;
+    bool AskOkCancel(const QString &text) override;
 };
 
 // Installs one shared TQtMessages as Messages().

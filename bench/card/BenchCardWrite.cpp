@@ -15,7 +15,7 @@ using namespace encodra::sim;
 
 namespace {
 
-constexpr double PauseSeconds = 4 * 0.080;
+constexpr double PauseSeconds = 2 * 0.050 + 4 * 0.080; // two card-number checks, four sectors
 
 void BM_WriteAndReadPermissionCard(benchmark::State &state)
 {
@@ -47,7 +47,7 @@ void BM_WriteAndReadPermissionCard(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         RAcsData back;
         int cardno = 0;
-        const bool ok = w.USBWriteAcs(1, 0, value) && w.USBReadAcs(cardno, back);
+        const bool ok = w.USBWriteAcs(1, 1 | 2 << 8 | 3 << 16, value) && w.USBReadAcs(cardno, back);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ok) {
             state.SkipWithError("card operation failed");

@@ -5,7 +5,8 @@
 // A generated site of N persons on a local database, the simulated encoder: `cards` cards of
 // persons spread over the site are laid one after another. Per card, from the poll that sees
 // it to its outcome "完成", against the sum of the encoder pauses of the commands used (the
-// card number, then reading, writing and reading back both sectors: 50 + 6 x 80 ms).
+// card number, then reading, writing and reading back both sectors with the card number
+// checked before each write and before the read-back: 4 x 50 + 6 x 80 ms).
 
 #include "BenchPostgreSQL.h"
 #include "BenchSite.h"
@@ -31,7 +32,7 @@ using namespace encodra::sim;
 
 namespace {
 
-constexpr double PausesMs = 50 + 6 * 80;
+constexpr double PausesMs = 4 * 50 + 6 * 80;
 QString WorkDir;
 
 void Fail(const QString &why)

@@ -59,6 +59,8 @@ struct DeviceState {
     std::optional<Report> veryLate; // enters `answers` with the next output report
     std::deque<QueuedFault> faults;
     int liftAfter = -1; // output reports until the card leaves the field; -1: stays
+    std::optional<SimCard> swapIn; // laid in its place when it leaves
+    std::optional<SimCard> removed; // the last card that left the field
     std::vector<Report> received;
 
     bool isEncoder() const
@@ -451,7 +453,9 @@ struct SimTransportAccess {
         const Answer answer
             = faulted && fault.forcedStatus ? Answer {fault.status, {}} : execute(*device, received);
         if (device->liftAfter > 0 && --device->liftAfter == 0) {
-            device->card.reset();
+            device->removed = device->card;
+            device->card = device->swapIn;
+            device->swapIn.reset();
             device->liftAfter = -1;
         }
         Report input = inputReport(*device, answer);
@@ -620,21 +624,41 @@ int SimDevice::openChannels() const
 void SimDevice::placeCard(const SimCard &card)
 {
     SIM_LOCK;
+    if (state().card)
+        state().removed = state().card;
     state().card = card;
 }
 
 void SimDevice::removeCard()
 {
     SIM_LOCK;
+    if (state().card)
+        state().removed = state().card;
     state().card.reset();
 }
 
 void SimDevice::removeCardAfter(int commands)
 {
+    swapCardAfter(commands, std::nullopt);
+}
+
+void SimDevice::swapCardAfter(int commands, const std::optional<SimCard> &next)
+{
     SIM_LOCK;
-    if (commands == 0)
-        state().card.reset();
-    state().liftAfter = commands > 0 ? commands : -1;
+    DeviceState &s = state();
+    s.swapIn = commands >= 0 ? next : std::nullopt;
+    s.liftAfter = commands > 0 ? commands : -1;
+    if (commands == 0) {
+        s.removed = s.card;
+        s.card = s.swapIn;
+        s.swapIn.reset();
+    }
+}
+
+std::optional<SimCard> SimDevice::removedCard() const
+{
+    SIM_LOCK;
+    return state().removed;
 }
 
 std::optional<SimCard> SimDevice::card() const

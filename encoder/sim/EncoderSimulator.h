@@ -125,7 +125,11 @@ public:
     // The card leaves the field once the device has carried out `commands` more output reports
     // (a card lifted in the middle of an operation); a negative count cancels.
     void removeCardAfter(int commands);
+    // The same, with `next` laid in its place (a card swapped by mistake); nullopt: lifted.
+    void swapCardAfter(int commands, const std::optional<SimCard> &next);
     std::optional<SimCard> card() const;
+    // The last card that left the field (lifted, swapped, or replaced by placeCard).
+    std::optional<SimCard> removedCard() const;
 
     // Encoder authorisation. authorise() is a shortcut for ReaderAuth with that site's master card.
     bool authorised() const;

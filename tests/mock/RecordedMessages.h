@@ -7,8 +7,10 @@
 #include <QQueue>
 #include <QString>
 
+#include <functional>
+
 struct RRecordedMessage {
-    enum Kind { Info, Error, Ask };
+    enum Kind { Info, Error, Ask, AskOk };
     Kind kind;
     QString text;
 
@@ -25,17 +27,26 @@ public:
 
     void Info(const QString &text) override { Records.append({RRecordedMessage::Info, text}); }
     void Error(const QString &text) override { Records.append({RRecordedMessage::Error, text}); }
-    bool Ask(const QString &text) override
-    {
-        Records.append({RRecordedMessage::Ask, text});
-        return Answers.isEmpty() ? DefaultAnswer : Answers.dequeue();
-    }
+    bool Ask(const QString &text) override { return Answer(RRecordedMessage::Ask, text); }
+    bool AskOkCancel(const QString &text) override { return Answer(RRecordedMessage::AskOk, text); }
 
     // The next questions are answered in this order; then DefaultAnswer.
     void QueueAnswer(bool yes) { Answers.enqueue(yes); }
     void Clear() { Records.clear(); }
 
+    // Called with each question before it is answered (e.g. to lay the next card).
+    std::function<void(const QString &)> OnAsk;
+
     QList<RRecordedMessage> Records;
     QQueue<bool> Answers;
     bool DefaultAnswer = false;
+
+private:
+    bool Answer(RRecordedMessage::Kind kind, const QString &text)
+    {
+        Records.append({kind, text});
+        if (OnAsk)
+            OnAsk(text);
+        return Answers.isEmpty() ? DefaultAnswer : Answers.dequeue();
+    }
 };

@@ -1,5 +1,7 @@
 #include "UFrmBlakCards.h"
 
+#include "UAllConfig.h"
+
 #include "UAllLanguage.h"
 #include "UEmployee.h"
 #include "UFormPower.h"
@@ -32,7 +34,7 @@ QString NumbersText(const TBlackNumbers &numbers)
 {
     QStringList lines;
     for (const qint64 n : numbers)
-        lines << QString::number(n);
+        lines << (n == 0 ? QStringLiteral("0") : Config().ShownCardFromEncoder(int(n)));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -312,7 +314,7 @@ void TFrmBlakCards::WriteBatch(quint8 Act, const std::vector<qint64> &numbers, c
                 + QLatin1Char('\n') + progress;
             if (!failure.isEmpty())
                 text = failure + QLatin1Char('\n') + text;
-            return Messages().Ask(text);
+            return Messages().AskOkCancel(text);
         },
         [&](TBlackWriteResult result, const TBlackNumbers &card) {
             const bool ok = result == TBlackWriteResult::Written;
@@ -321,11 +323,16 @@ void TFrmBlakCards::WriteBatch(quint8 Act, const std::vector<qint64> &numbers, c
             if (ok) {
                 written << NumbersText(card);
                 Memo_Black->setPlainText(written.join(QLatin1Char('\n')));
-            } else {
-                // The card's numbers stay to travel: they go on the next card laid.
-                failure = ICWrite().GetLastErrorString() + QLatin1Char(' ')
-                    + Lang("BlackBatchRetry", "这张卡的卡号仍未写入。");
+                return;
             }
+            // The card's numbers stay to travel: they go on the next card laid.
+            const QString retry = Lang("BlackBatchRetry", "这张卡的卡号仍未写入。");
+            if (result == TBlackWriteResult::SameCard)
+                failure = TBlackBatch::SameCardText() + QLatin1Char(' ') + retry;
+            else if (result == TBlackWriteResult::Declined)
+                failure = retry;
+            else
+                failure = ICWrite().GetLastErrorString() + QLatin1Char(' ') + retry;
         });
     if (!failure.isEmpty())
         Messages().Error(failure);

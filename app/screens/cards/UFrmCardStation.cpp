@@ -1,6 +1,7 @@
 #include "UFrmCardStation.h"
 
 #include "UAllAccess.h"
+#include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllUser.h"
 #include "UEmployee.h"
@@ -95,7 +96,7 @@ QString CardVerifyHtml(const RCardVerify &v)
     const QString red = QStringLiteral("<span style=\"color:#c81e1e\">%1</span>");
     const QString blue = QStringLiteral("<span style=\"color:#1e50c8\">%1</span>");
     QStringList rows;
-    rows << Escaped(Lang("IdentifyCardNo", "卡号：%1").arg(quint32(v.CardNo)));
+    rows << Escaped(Lang("IdentifyCardNo", "卡号：%1").arg(Config().ShownCardFromEncoder(v.CardNo)));
     if (v.Holder.EmployeeID == 0 || !v.HasExpected) {
         rows << Escaped(v.Holder.EmployeeID == 0 ? Lang("IdentifyNoHolder", "本系统无人持有此卡号")
                                                  : Lang("StationNoPermission", "持卡人没有权限可写"));
@@ -377,14 +378,14 @@ void TFrmCardStation::StationStep()
 
 void TFrmCardStation::ShowSeen(const RStationCard &card)
 {
-    Label_Name->setText(QString::number(quint32(card.CardNo)));
+    Label_Name->setText(Config().ShownCardFromEncoder(card.CardNo));
     Label_Photo->clear();
     ShowStatus(Lang("StationWriting", "正在处理…"), QColor(40, 100, 200));
 }
 
 void TFrmCardStation::ShowCard(const RStationCard &card)
 {
-    const QString number = QString::number(quint32(card.CardNo));
+    const QString number = Config().ShownCardFromEncoder(card.CardNo);
     Label_Name->setText(card.EmployeeID ? card.EmployeeName + QStringLiteral("  ") + number : number);
     QImage photo;
     if (card.EmployeeID != 0)

@@ -386,7 +386,8 @@ void TFrmWriter::TimeCardClick()
 {
     if (!FormHasPowr(QStringLiteral("RegTimeCard")))
         return;
-    const bool ok = ICWrite().USBWiteTime();
+    int card = 0;
+    const bool ok = ICWrite().USBReadCardno(card) && ICWrite().USBWiteTime(card);
     AllLog().AddLog(LangStr(QStringLiteral("RegTimeCard"), QStringLiteral("制作时间卡")), QString(), ok);
     showResult(ok, Btn_TimeCard->text());
 }

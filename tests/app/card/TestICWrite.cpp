@@ -21,6 +21,8 @@ namespace {
 
 constexpr int RegisterSector = 4;
 const Serial CardSerial = {0x78, 0x56, 0x34, 0x12};
+constexpr int CardNo = 0x345678; // the encoder's number of CardSerial
+const Serial OtherSerial = {0x01, 0x02, 0x03, 0x04};
 
 std::vector<quint8> Bytes(std::initializer_list<int> values)
 {
@@ -86,7 +88,7 @@ protected:
 TEST_F(CardWriter, PermissionCardImageAndReadBack)
 {
     TICWrite &w = ICWrite();
-    ASSERT_TRUE(w.USBWriteAcs(1, 3430008, Example()));
+    ASSERT_TRUE(w.USBWriteAcs(1, CardNo, Example()));
     EXPECT_EQ(w.USBResult(), 0);
 
     const SimCard card = Card();
@@ -136,7 +138,7 @@ TEST_F(CardWriter, OnlySixElevatorsAndTheDoorsWithAPlaceReachTheCard)
         SetDoor(d, door);
     d.EndDate = QDateTime(QDate(2030, 6, 15), QTime(8, 30, 45));
     TICWrite &w = ICWrite();
-    ASSERT_TRUE(w.USBWriteAcs(70001, 0, d));
+    ASSERT_TRUE(w.USBWriteAcs(70001, CardNo, d));
 
     const SimCard card = Card();
     EXPECT_EQ(Slice(card.regSector(0), 13, 3), Bytes({0x01, 0x11, 0x70})); // holder 70001 - 1
@@ -162,13 +164,13 @@ TEST_F(CardWriter, OnlySixElevatorsAndTheDoorsWithAPlaceReachTheCard)
 TEST_F(CardWriter, BlacklistAndTimeCards)
 {
     TICWrite &w = ICWrite();
-    ASSERT_TRUE(w.USBWriteBlackCard(11, 100, 70000, 0, 0, 0));
+    ASSERT_TRUE(w.USBWriteBlackCard(CardNo, 11, 100, 70000, 0, 0, 0));
     EXPECT_EQ(Slice(Card().regSector(0), 0, 16), Bytes({0, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Slice(Card().regSector(0), 16, 16),
               Bytes({0x0B, 0x00, 0x00, 0x64, 0x01, 0x11, 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     SetClockForTest([] { return QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)); }); // a Wednesday
-    ASSERT_TRUE(w.USBWiteTime());
+    ASSERT_TRUE(w.USBWiteTime(CardNo));
     EXPECT_EQ(Slice(Card().regSector(0), 0, 16),
               Bytes({0x31, 0x12, 0x31, 0x04, 0x23, 0x59, 0x58, 0x03, 0x00, 0xEA, 0, 0, 0, 0, 0, 0}));
 
@@ -206,32 +208,92 @@ TEST_F(CardWriter, BlockOneOfAnotherKindIsNoBlacklistCard)
     EXPECT_EQ(c[0], 0x010000);
 }
 
-TEST_F(CardWriter, FailureAtTheFirstSectorWriteChangesNothing)
-{
-    const SimCard before = Card();
-    FDevice->injectStatus(8);
-    TICWrite &w = ICWrite();
-    EXPECT_FALSE(w.USBWriteAcs(1, 0, Example()));
-    EXPECT_EQ(w.USBResult(), 8);
-    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("写扇区失败"));
-    EXPECT_EQ(FDevice->receivedReports().size(), 1u); // no second write
-    EXPECT_EQ(Card().regSector(0), before.regSector(0));
-}
-
-// The report of the second write is refused once the first one has arrived (the simulator is
-// thread-safe). Returns what the operation returned.
-template<class F> bool FailSecondWrite(SimDevice &device, F write)
+// Once `reports` output reports have arrived, inject() runs (the simulator is thread-safe).
+// Returns what the operation returned.
+template<class I, class F> bool AfterReports(SimDevice &device, std::size_t reports, I inject, F write)
 {
     device.clearReceivedReports();
-    std::thread watcher([&device] {
+    std::thread watcher([&device, reports, inject] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (device.receivedReports().empty() && std::chrono::steady_clock::now() < deadline)
+        while (device.receivedReports().size() < reports && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        device.injectFault(Fault::WriteFails);
+        inject();
     });
     const bool written = write();
     watcher.join();
     return written;
+}
+
+// The report of the second write is refused: its serial check and the first write (and the
+// serial check before it) have arrived.
+template<class F> bool FailSecondWrite(SimDevice &device, F write)
+{
+    return AfterReports(device, 3, [&device] { device.injectFault(Fault::WriteFails); }, write);
+}
+
+TEST_F(CardWriter, FailureAtTheFirstSectorWriteChangesNothing)
+{
+    const SimCard before = Card();
+    TICWrite &w = ICWrite();
+    EXPECT_FALSE(AfterReports(*FDevice, 1, [this] { FDevice->injectStatus(8); },
+                              [&] { return w.USBWriteAcs(1, CardNo, Example()); }));
+    EXPECT_EQ(w.USBResult(), 8);
+    EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("写扇区失败"));
+    EXPECT_EQ(FDevice->receivedReports().size(), 2u); // the serial check and the refused write
+    EXPECT_EQ(Card().regSector(0), before.regSector(0));
+}
+
+// Every write goes to the card meant: another card on the field gets nothing, one swapped
+// between the two parts leaves the first incomplete, a swap before the read-back is no proof.
+TEST_F(CardWriter, WritesOnlyToTheCardMeant)
+{
+    TICWrite &w = ICWrite();
+    const SimCard other = SimCard::registered(OtherSerial, RegisterSector, FSite);
+    struct RCase {
+        const char *name;
+        int swapAfter; // output reports before the other card lies there
+        bool firstIncomplete; // the first card got a part
+    };
+    const RCase cases[] = {
+        {"other card from the start", 0, false},
+        {"swapped before the second part", 2, true},
+    };
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FDevice->placeCard(SimCard::registered(CardSerial, RegisterSector, FSite));
+        FDevice->swapCardAfter(c.swapAfter, other);
+        EXPECT_FALSE(w.USBWriteAcs(1, CardNo, Example()));
+        EXPECT_EQ(w.USBResult(), TICWrite::CardSwapped);
+        EXPECT_EQ(w.CardIncomplete(), c.firstIncomplete);
+        EXPECT_TRUE(w.GetLastErrorString().startsWith(QStringLiteral("卡片已更换，未写入")));
+        EXPECT_EQ(Card().regSector(0), other.regSector(0)); // the other card got nothing
+        EXPECT_EQ(Card().regSector(1), other.regSector(1));
+        const SimCard first = FDevice->removedCard().value();
+        EXPECT_EQ(first.regSector(0)[7] == CardKindAccess && first.regSector(0)[8] == 1, c.firstIncomplete);
+    }
+
+    // Blacklist and time cards likewise.
+    FDevice->placeCard(other);
+    EXPECT_FALSE(w.USBWriteBlackCard(CardNo, CardKindBlack, 100, 0, 0, 0, 0));
+    EXPECT_EQ(w.USBResult(), TICWrite::CardSwapped);
+    EXPECT_FALSE(w.USBWiteTime(CardNo));
+    EXPECT_EQ(w.USBResult(), TICWrite::CardSwapped);
+    EXPECT_EQ(Card().regSector(0), other.regSector(0));
+
+    // Written whole, then swapped before the read-back: not proven.
+    FDevice->placeCard(SimCard::registered(CardSerial, RegisterSector, FSite));
+    ASSERT_TRUE(w.USBWriteAcs(1, CardNo, Example()));
+    EXPECT_TRUE(w.USBVerifyAcs(CardNo));
+    FDevice->placeCard(other);
+    EXPECT_FALSE(w.USBVerifyAcs(CardNo));
+    EXPECT_EQ(w.USBResult(), TICWrite::CardSwapped);
+
+    // A blacklist card counts only when read back: swapped after both writes, it is not.
+    FDevice->placeCard(SimCard::registered(CardSerial, RegisterSector, FSite));
+    FDevice->swapCardAfter(4, other);
+    EXPECT_FALSE(w.USBWriteBlackCard(CardNo, CardKindBlack, 100, 0, 0, 0, 0));
+    EXPECT_EQ(w.USBResult(), TICWrite::CardSwapped);
+    EXPECT_TRUE(w.CardIncomplete());
 }
 
 // A card whose second part failed mixes new and old data: the writer says to write it again.
@@ -241,10 +303,10 @@ TEST_F(CardWriter, FailureAtTheSecondWriteLeavesTheCardIncomplete)
     RAcsData old = Example();
     old.Times = 1;
     SetFloor(old, 0, 40);
-    ASSERT_TRUE(w.USBWriteAcs(1, 0, old));
+    ASSERT_TRUE(w.USBWriteAcs(1, CardNo, old));
     const SectorData oldFloors = Card().regSector(1);
 
-    EXPECT_FALSE(FailSecondWrite(*FDevice, [&] { return w.USBWriteAcs(1, 0, Example()); }));
+    EXPECT_FALSE(FailSecondWrite(*FDevice, [&] { return w.USBWriteAcs(1, CardNo, Example()); }));
     EXPECT_EQ(w.USBResult(), 15);
     EXPECT_TRUE(w.CardIncomplete());
     EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("卡片未写完整，请重新写卡"));
@@ -258,8 +320,8 @@ TEST_F(CardWriter, FailureAtTheSecondWriteLeavesTheCardIncomplete)
     EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("操作成功"));
 
     // A blacklist card: the new kind in block 0 over the old list in block 1.
-    ASSERT_TRUE(w.USBWriteBlackCard(CardKindBlack, 100, 0, 0, 0, 0));
-    EXPECT_FALSE(FailSecondWrite(*FDevice, [&] { return w.USBWriteBlackCard(CardKindCancelBlack, 7, 0, 0, 0, 0); }));
+    ASSERT_TRUE(w.USBWriteBlackCard(CardNo, CardKindBlack, 100, 0, 0, 0, 0));
+    EXPECT_FALSE(FailSecondWrite(*FDevice, [&] { return w.USBWriteBlackCard(CardNo, CardKindCancelBlack, 7, 0, 0, 0, 0); }));
     EXPECT_TRUE(w.CardIncomplete());
     EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("卡片未写完整，请重新写卡"));
     EXPECT_EQ(Card().regBlock(0, 0)[7], CardKindCancelBlack);
@@ -267,7 +329,7 @@ TEST_F(CardWriter, FailureAtTheSecondWriteLeavesTheCardIncomplete)
 
     // A failure at the first part leaves the card as it was: an ordinary failure.
     FDevice->injectFault(Fault::WriteFails);
-    EXPECT_FALSE(w.USBWriteBlackCard(CardKindBlack, 100, 0, 0, 0, 0));
+    EXPECT_FALSE(w.USBWriteBlackCard(CardNo, CardKindBlack, 100, 0, 0, 0, 0));
     EXPECT_FALSE(w.CardIncomplete());
     EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("WriteFile()失败"));
 }
@@ -289,7 +351,7 @@ TEST_F(CardWriter, EncoderThatLostItsAuthorisation)
     FDevice->powerCycle();
     TICWrite &w = ICWrite();
     ASSERT_TRUE(w.FindUSBWrite());
-    EXPECT_FALSE(w.USBWriteBlackCard(12, 1, 2, 3, 4, 5));
+    EXPECT_FALSE(w.USBWriteBlackCard(CardNo, 12, 1, 2, 3, 4, 5));
     EXPECT_EQ(w.USBResult(), 13);
     EXPECT_EQ(w.GetLastErrorString(), QStringLiteral("发卡器未授权"));
 }
@@ -371,7 +433,9 @@ TEST_F(CardWriter, StatusTexts)
         {15, u"WriteFile()失败"},
         {16, u"ReadFile()失败"},
         {17, u""},
-        {-2, u""},
+        {TICWrite::CardSwapped, u"卡片已更换，未写入"},
+        {TICWrite::VerifyDiffers, u"读回校验不一致"},
+        {-4, u""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TICWrite::USBResultText(c.code), QString::fromUtf16(c.text)) << c.code;

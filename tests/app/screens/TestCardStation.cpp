@@ -3,6 +3,8 @@
 // card differs from its holder's permission.
 
 #include "ScreenFixture.h"
+#include "UAllBlackWrite.h"
+#include "UAllConfig.h"
 #include "UCardIssue.h"
 #include "UCardStation.h"
 #include "UFrmCardStation.h"
@@ -140,9 +142,10 @@ TEST_F(CardStation, SessionOfMixedCardsGivesEveryOutcome)
     for (const int i : order) {
         const quint32 number = cards[i].serial[0] | cards[i].serial[1] << 8 | cards[i].serial[2] << 16;
         Device->clearReceivedReports();
-        // Card 5004 leaves the field after the first of its two sector writes.
+        // Card 5004 leaves the field after the first of its two sector writes (the card number
+        // is checked before each).
         Lay(station, cards[i],
-            number == 5004 ? std::function<void()>([&] { Device->removeCardAfter(1); })
+            number == 5004 ? std::function<void()>([&] { Device->removeCardAfter(2); })
                            : std::function<void()>());
         commandsOf[number] = Device->receivedReports();
         if (Device->card())
@@ -451,6 +454,157 @@ TEST_F(CardStation, CardListIdentifiesTheCardOnTheEncoder)
     EXPECT_TRUE(Msgs.Records[0].text.contains(QStringLiteral("权限卡\n有效期：2031-05-06 07:08")));
     EXPECT_TRUE(Msgs.Records[0].text.contains(QStringLiteral("持卡人：人员L1 (L1)")));
     EXPECT_EQ(Results, QList<bool> {true});
+    EXPECT_FALSE(Wrote(Device->receivedReports()));
+}
+
+// A card laid in the place of the one being written gets nothing, and neither holder is
+// recorded as written: at the station, and in the write the dialog and the card list share.
+TEST_F(CardStation, SwappedCardGetsNothingAndBothHoldersKeepTheirState)
+{
+    struct RCase {
+        const char *name;
+        int swapAfter; // encoder commands of the write step before the other card lies there
+        TCardState firstAfter; // the first holder's state afterwards
+    };
+    const RCase cases[] = {
+        {"before the first sector", 0, TCardState::NotWritten},
+        {"between the two sectors", 2, TCardState::ToWrite},
+        {"before the read-back", 4, TCardState::ToWrite},
+    };
+    int n = 0;
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint32 first = 7100 + 10 * n, second = 7101 + 10 * n;
+        const REmployee a = AddPerson(QStringLiteral("S%1A").arg(n), first, -1, 20);
+        const REmployee b = AddPerson(QStringLiteral("S%1B").arg(n), second, Staff.AccessID);
+        ++n;
+        const SimCard other = Registered(second);
+
+        TCardStation station;
+        station.Start();
+        Lay(station, Registered(first), [&] { Device->swapCardAfter(c.swapAfter, other); });
+        const RStationCard &card = station.Cards().back();
+        EXPECT_EQ(card.Outcome, TStationOutcome::Refused);
+        EXPECT_TRUE(card.Text.startsWith(QStringLiteral("卡片已更换，未写入"))) << card.Text.toStdString();
+        EXPECT_EQ(Device->card()->regSector(0), other.regSector(0));
+        EXPECT_EQ(Device->card()->regSector(1), other.regSector(1));
+        EXPECT_EQ(AllCardWrite().State(a.EmployeeID), c.firstAfter);
+        EXPECT_EQ(AllCardWrite().State(b.EmployeeID), TCardState::NotWritten);
+
+        // The dialog's and the card list's write, swapped at the same point.
+        Device->placeCard(Registered(first));
+        Device->clearReceivedReports();
+        Device->swapCardAfter(1 + c.swapAfter, other); // after the card-number check
+        EXPECT_NE(TCardIssue::WritePermission(a), TWriteAcsResult::Written);
+        EXPECT_EQ(Device->card()->regSector(0), other.regSector(0));
+        EXPECT_EQ(AllCardWrite().State(b.EmployeeID), TCardState::NotWritten);
+        EXPECT_NE(AllCardWrite().State(a.EmployeeID), TCardState::Normal);
+    }
+}
+
+// The station asks the database, not its memory, before it writes: another workstation may
+// have blacklisted or deleted the holder, or given the card number to someone else.
+TEST_F(CardStation, HolderChangedElsewhereIsRefusedBeforeAnyWrite)
+{
+    struct RCase {
+        const char *name;
+        const char *change; // the other workstation's statement, %1 the holder
+        TStationOutcome outcome;
+        const char *text;
+    };
+    const RCase cases[] = {
+        {"blacklisted", "update TEmployee set isBlackCard = 1 where EmployeeID = %1", TStationOutcome::Blacklisted,
+         "黑名单卡，禁止写卡"},
+        {"deleted", "update TEmployee set Deleted = 1 where EmployeeID = %1", TStationOutcome::Refused,
+         "卡片属于已删除的人员"},
+        {"card number moved", "update TEmployee set CardNO = '999999' where EmployeeID = %1", TStationOutcome::Refused,
+         "此卡号已在其他工作站改给他人，未写卡"},
+    };
+    int n = 0;
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint32 number = 7200 + n++;
+        const REmployee p = AddPerson(QStringLiteral("H%1").arg(number), number, -1);
+        auto q = DataSystem().Run(QString::fromLatin1(c.change).arg(p.EmployeeID));
+        ASSERT_TRUE(q.ok());
+        EXPECT_FALSE(AllEmployee().GeREmpDataByID(p.EmployeeID).Emp.isBlackCard); // memory does not know
+
+        TCardStation station;
+        station.Start();
+        Device->clearReceivedReports();
+        Lay(station, Registered(number));
+        EXPECT_EQ(station.Cards().back().Outcome, c.outcome);
+        EXPECT_EQ(station.Cards().back().Text, QString::fromUtf8(c.text));
+        EXPECT_FALSE(Wrote(Device->receivedReports()));
+    }
+}
+
+// Every card-number format: the encoder reads 24 bits, the site shows and stores its own
+// form. Writing, the station, the blacklist card and "读卡" all meet on the same card.
+TEST_F(CardStation, EveryCardNumberFormatFindsTheSameCard)
+{
+    struct RCase {
+        int format;
+        const char *typed; // the card number as the operator types it
+        quint32 onEncoder; // the number the encoder reads from that card
+        qint64 onBlackCard; // what a blacklist card carries for it
+    };
+    const RCase cases[] = {
+        {0, "5649426", 5649426, 5649426},
+        {1, "5649427", 5649427, 5649427},
+        {2, "43981", 0x12ABCD, 43981}, // 16 bits kept: the encoder's upper byte is unknown
+        {3, "21065432", 210 * 65536 + 65432, 210 * 65536 + 65432},
+    };
+    struct RRestore {
+        ~RRestore() { Config().SetReaderDataFormat(0); }
+    } restore;
+    int n = 0;
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(Config().SetReaderDataFormat(c.format).ok());
+        REmpData d;
+        d.Emp.EmployeeCode = QStringLiteral("F%1").arg(n++);
+        d.Emp.EmployeeName = d.Emp.EmployeeCode;
+        ASSERT_TRUE(AllEmployee().AddEmployee(d));
+        d = AllEmployee().GeREmpDataByID(d.Emp.EmployeeID);
+        d.Emp.CardNo = QString::fromLatin1(c.typed);
+        d.Emp.AccessID = Staff.AccessID;
+        ASSERT_TRUE(AllEmployee().EditEmpCardAcs(d, false));
+        const REmployee p = AllEmployee().GeREmpDataByID(d.Emp.EmployeeID).Emp;
+        EXPECT_EQ(p.CardNo, QString::fromLatin1(c.typed));
+
+        EXPECT_EQ(Config().ShownCardFromEncoder(int(c.onEncoder)), QString::fromLatin1(c.typed));
+        EXPECT_EQ(AllEmployee().HolderOfEncoderCard(int(c.onEncoder)).Emp.EmployeeID, p.EmployeeID);
+        EXPECT_EQ(BlackCardValue(p.CardNo), std::optional<qint64>(c.onBlackCard));
+
+        Device->placeCard(Registered(c.onEncoder));
+        Msgs.Clear();
+        EXPECT_EQ(TCardIssue::WritePermission(p), TWriteAcsResult::Written);
+        EXPECT_TRUE(Msgs.Records.isEmpty());
+        EXPECT_EQ(AllCardWrite().State(p.EmployeeID), TCardState::Normal);
+
+        TCardStation station;
+        station.Start();
+        Lay(station, Registered(c.onEncoder));
+        EXPECT_EQ(station.Cards().back().EmployeeID, p.EmployeeID);
+        EXPECT_EQ(station.Cards().back().Outcome, TStationOutcome::Done);
+
+        Device->placeCard(Registered(c.onEncoder + 1));
+        EXPECT_EQ(TAllBlackWrite().WriteCard(CardKindBlack, {c.onBlackCard, 0, 0, 0, 0}), TBlackWriteResult::Written);
+        quint8 act = 0;
+        int numbers[5] = {};
+        ASSERT_TRUE(ICWrite().USBReadBlackCard(act, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]));
+        EXPECT_EQ(numbers[0], int(c.onBlackCard & 0xFFFFFF));
+    }
+    // Another card than the person's: both numbers named, nothing written.
+    ASSERT_TRUE(Config().SetReaderDataFormat(0).ok());
+    const REmployee p = AddPerson(QStringLiteral("DIFF"), 12345678, -1);
+    Device->placeCard(Registered(5649426));
+    Msgs.Clear();
+    Device->clearReceivedReports();
+    EXPECT_EQ(TCardIssue::WritePermission(p), TWriteAcsResult::CardDiffers);
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0].text, QStringLiteral("卡号不一致! 卡上 5649426，人员 12345678"));
     EXPECT_FALSE(Wrote(Device->receivedReports()));
 }
 

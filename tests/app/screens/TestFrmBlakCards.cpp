@@ -3,6 +3,7 @@
 // to the card list, and the rights.
 
 #include "ScreenFixture.h"
+#include "UCardIssue.h"
 #include "UFrmBlakCards.h"
 #include "UFrmCards.h"
 #include "UFrmProcess.h"
@@ -90,6 +91,15 @@ protected:
     {
         Device->placeCard(SimCard::registered({serial, 2, 3, 4}, 4, Site));
         Device->authorise(4, Site);
+    }
+    static int CardNoOf(quint8 serial) { return serial | 2 << 8 | 3 << 16; }
+    // Each time the batch asks for the next card, a new registered card is laid.
+    void LayNewCardAtEachStep()
+    {
+        Msgs.OnAsk = [this, serial = quint8(10)](const QString &text) mutable {
+            if (text.contains(QStringLiteral("请放下一张已注册的卡片")))
+                RegisteredCard(serial++);
+        };
     }
     // What the card on the encoder carries as a blacklist card.
     std::pair<int, std::array<int, 5>> ReadCard()
@@ -182,7 +192,7 @@ TEST_F(FrmBlakCards, CancelCardsAndReadingCardsBack)
     // A permission card is no blacklist card: failure, the text box as it was.
     RAcsData acs;
     SetDoor(acs, 1);
-    ASSERT_TRUE(ICWrite().USBWriteAcs(1, 1, acs));
+    ASSERT_TRUE(ICWrite().USBWriteAcs(1, CardNoOf(1), acs));
     Frm->Btn_ReadBlack->click();
     EXPECT_EQ(Results.last(), false);
     EXPECT_TRUE(Frm->Memo_Black->toPlainText().startsWith(QStringLiteral("读出黑名单")));
@@ -204,9 +214,11 @@ TEST_F(FrmBlakCards, BatchWritesFiveNumbersPerCardAndRecordsEachCard)
     Select({"K01"});
     for (int i = 0; i < 4; ++i)
         Msgs.QueueAnswer(true); // the question, then three cards laid
+    LayNewCardAtEachStep();
     Frm->Btn_BatchBlack->click();
     ASSERT_EQ(Msgs.Records.size(), 4);
     EXPECT_EQ(Msgs.Records[0].text, QStringLiteral("是否确认 批量写入黑名单卡 ,数量：12，卡片：3?"));
+    EXPECT_EQ(Msgs.Records[1].kind, RRecordedMessage::AskOk); // 确定/取消: an instruction, not a question
     EXPECT_TRUE(Msgs.Records[1].text.contains(QStringLiteral("已写 0 张卡，还剩 12 个卡号，需要 3 张卡。")));
     EXPECT_TRUE(Msgs.Records[3].text.contains(QStringLiteral("已写 2 张卡，还剩 2 个卡号，需要 1 张卡。")));
     EXPECT_EQ(BlackRecords(), 3);
@@ -228,11 +240,14 @@ TEST_F(FrmBlakCards, BatchCardFailingHalfWayKeepsItsNumbersToTravel)
     Select(codes);
     for (int i = 0; i < 3; ++i)
         Msgs.QueueAnswer(true); // the question, two cards; the retry asked next is refused
-    // The second card loses its second block: the fourth report of the batch.
+    LayNewCardAtEachStep();
+    // The second card loses its second block. Per card: the card number, its register sector,
+    // then the card number before each block, the two blocks, and the read-back (card number and
+    // two blocks): the fifteenth report of the batch.
     Device->clearReceivedReports();
     std::thread watcher([this] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Device->receivedReports().size() < 3 && std::chrono::steady_clock::now() < deadline)
+        while (Device->receivedReports().size() < 14 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         Device->injectFault(Fault::WriteFails);
     });
@@ -273,6 +288,7 @@ TEST_F(FrmBlakCards, BackToTheCardListOffersTheCancelCardForDeliveredNumbers)
     Select({"W1"});
     for (int i = 0; i < 3; ++i)
         Msgs.QueueAnswer(true); // restore, make the cancel card, lay it
+    LayNewCardAtEachStep();
     Frm->SetWhite();
     ASSERT_EQ(Msgs.Records.size(), 3);
     EXPECT_TRUE(Msgs.Records[1].text.contains(QStringLiteral("700")));
@@ -283,6 +299,66 @@ TEST_F(FrmBlakCards, BackToTheCardListOffersTheCancelCardForDeliveredNumbers)
     // The card list shows both when next activated.
     cards.FormActivate();
     EXPECT_EQ(cards.Model().TopLevelCount(), 2);
+}
+
+// A blacklist card never silently replaces a resident's permission card: the question names
+// the holder; kept, nothing is written; overwritten, the holder's card is "待写卡" at once.
+TEST_F(FrmBlakCards, BlacklistCardOverAPermissionCardNamesItsHolder)
+{
+    AddBlack(QStringLiteral("B1"), QStringLiteral("100"));
+    REmpData holder;
+    holder.Emp.EmployeeCode = QStringLiteral("H1");
+    holder.Emp.EmployeeName = QStringLiteral("张三");
+    ASSERT_TRUE(AllEmployee().AddEmployee(holder));
+    holder = AllEmployee().GeREmpDataByID(holder.Emp.EmployeeID);
+    holder.Emp.CardNo = QString::number(CardNoOf(1));
+    holder.Emp.AccessID = -1;
+    SetDoor(holder.Emp.AcsData, 2);
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(holder, false));
+    RegisteredCard();
+    ASSERT_EQ(TCardIssue::WritePermission(AllEmployee().GeREmpDataByID(holder.Emp.EmployeeID).Emp),
+              TWriteAcsResult::Written);
+    const SimCard permissionCard = *Device->card();
+    Open();
+
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        Msgs.Clear();
+        Select({"B1"});
+        Msgs.QueueAnswer(true); // make the card
+        Msgs.QueueAnswer(overwrite);
+        Frm->Btn_WriteBlack->click();
+        ASSERT_EQ(Msgs.Records.size(), 2);
+        EXPECT_TRUE(Msgs.Records[1].text.startsWith(QStringLiteral("该卡是 张三 (H1) 的权限卡")));
+        EXPECT_EQ(BlackRecords(), overwrite ? 1 : 0);
+        EXPECT_EQ(Results.last(), overwrite);
+        if (!overwrite) {
+            EXPECT_EQ(Device->card()->regSector(0), permissionCard.regSector(0));
+            EXPECT_EQ(AllCardWrite().State(holder.Emp.EmployeeID), TCardState::Normal);
+        } else {
+            EXPECT_EQ(ReadCard(), (std::pair<int, std::array<int, 5>> {11, {100, 0, 0, 0, 0}}));
+            EXPECT_EQ(AllCardWrite().State(holder.Emp.EmployeeID), TCardState::ToWrite);
+        }
+    }
+}
+
+// Each card of a batch must be another card: the same card left on the encoder would carry
+// only the last five numbers, so it is refused and its numbers stay to travel.
+TEST_F(FrmBlakCards, BatchRefusesTheSameCardTwice)
+{
+    const QStringList codes = AddBlacks(7, 650);
+    RegisteredCard();
+    Open();
+    Select(codes);
+    for (int i = 0; i < 3; ++i)
+        Msgs.QueueAnswer(true); // the question, the first card, the same card again; then cancel
+    Frm->Btn_BatchBlack->click();
+    ASSERT_EQ(Msgs.Records.size(), 5); // the last: what is still to travel
+    EXPECT_TRUE(Msgs.Records[3].text.startsWith(QStringLiteral("请放下另一张卡片"))) << Msgs.Records[3].text.toStdString();
+    EXPECT_EQ(BlackRecords(), 1);
+    EXPECT_EQ(ReadCard(), (std::pair<int, std::array<int, 5>> {11, {650, 651, 652, 653, 654}}));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(StateOf(codes[i]), i < 5 ? TBlackState::Delivered : TBlackState::NotDelivered) << i;
 }
 
 TEST_F(FrmBlakCards, EveryCommandKeepsItsRight)

@@ -290,7 +290,8 @@ TEST_F(FrmCards, WritePermissionOnlyToTheHoldersOwnCard)
     CardOnEncoder(5002);
     Frm->Btn_WriteAcs->click();
     ASSERT_EQ(Msgs.Records.size(), 1);
-    EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("卡号不一致!")}));
+    EXPECT_EQ(Msgs.Records[0],
+              (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("卡号不一致! 卡上 5002，人员 5001")}));
     EXPECT_EQ(StateOf(QStringLiteral("W1")), TCardState::NotWritten);
     EXPECT_TRUE(LogRows().isEmpty() || LogRows().last().Title != QStringLiteral("写权限"));
 
@@ -309,7 +310,8 @@ TEST_F(FrmCards, WritePermissionOnlyToTheHoldersOwnCard)
     EXPECT_EQ(read.EndDate.date(), Staff.AcsData.EndDate.date());
 
     // A card lifted half-way through leaves the card to be written again.
-    FailAfter(*Device, 2, [this] { Frm->Btn_WriteAcs->click(); }); // read card, first write
+    // (read card, check it, first write, check it again)
+    FailAfter(*Device, 4, [this] { Frm->Btn_WriteAcs->click(); });
 
     EXPECT_EQ(Results.last(), false);
     EXPECT_EQ(StateOf(QStringLiteral("W1")), TCardState::ToWrite);

@@ -392,7 +392,8 @@ TEST_F(FrmEditEmpAcs, WriteAsksToSaveFirstAndChecksTheCard)
     const SimCard other = Device->card().value();
     Dlg->Btn_WriteAcs->click();
     ASSERT_EQ(Msgs.Records.size(), 1);
-    EXPECT_EQ(Msgs.Records[0], (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("卡号不一致!")}));
+    EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Error);
+    EXPECT_TRUE(Msgs.Records[0].text.startsWith(QStringLiteral("卡号不一致! 卡上 "))) << Msgs.Records[0].text.toStdString();
     EXPECT_EQ(Device->card()->sectors, other.sectors);
 
     // No card: the status in the result line.
@@ -546,7 +547,7 @@ TEST_F(FrmEditEmpAcs, CardStateFollowsWritesAndPermissionChanges)
     item.AcsData.AcsDoorAddr.fill(0);
     TAllControl::MastDoorSelect(5, item.AcsData.AcsDoorAddr);
     ASSERT_TRUE(AllAccess().EditAcs(item));
-    FailReport(3, [&] { Dlg->Btn_WriteAcs->click(); });
+    FailReport(5, [&] { Dlg->Btn_WriteAcs->click(); }); // read card, check, write, check, write
     EXPECT_EQ(AllCardWrite().State(id), TCardState::ToWrite);
     EXPECT_EQ(
         Dlg->PanelResult->Text(),

@@ -191,7 +191,7 @@ TEST_F(FrmWriter, APermissionCardIsNoTimeCard)
     RAcsData acs;
     SetDoor(acs, 3);
     acs.EndDate = QDateTime(QDate(2030, 1, 2), QTime(3, 4));
-    ASSERT_TRUE(ICWrite().USBWriteAcs(1, 0, acs));
+    ASSERT_TRUE(ICWrite().USBWriteAcs(1, 0x332211, acs));
 
     Frm->Label_CardTime->setText(QStringLiteral("old"));
     Frm->Btn_ReadTime->click();
