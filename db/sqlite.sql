@@ -105,6 +105,23 @@ CREATE TABLE TBlackCardWrite (
     UserCode  TEXT
 );
 
+-- Card numbers reported lost, or left with a deleted person or after a card change, that the
+-- controllers must still be told about by blacklist card. The holder as it was, and the end
+-- date the card itself carries (from its last write; null: none known).
+CREATE TABLE TLostCard (
+    LostID       INTEGER PRIMARY KEY AUTOINCREMENT,
+    CardNo       TEXT NOT NULL,
+    EmployeeID   INTEGER NOT NULL DEFAULT 0,
+    EmployeeCode TEXT,
+    EmployeeName TEXT,
+    Reason       INTEGER NOT NULL DEFAULT 0,
+    LostTime     DATETIME,
+    UserCode     TEXT,
+    CardEnd      DATETIME,
+    CardLevel    INTEGER NOT NULL DEFAULT 0,
+    Restored     BOOLEAN NOT NULL DEFAULT 0
+);
+
 CREATE TABLE TControl (
     ControlID INTEGER PRIMARY KEY AUTOINCREMENT,
     NetID     INTEGER DEFAULT 1,

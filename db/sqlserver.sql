@@ -115,6 +115,24 @@ CREATE TABLE TBlackCardWrite (
 );
 GO
 
+-- Card numbers reported lost, or left with a deleted person or after a card change, that the
+-- controllers must still be told about by blacklist card. The holder as it was, and the end
+-- date the card itself carries (from its last write; null: none known).
+CREATE TABLE TLostCard (
+    LostID       int IDENTITY(1,1) PRIMARY KEY,
+    CardNo       nvarchar(32) NOT NULL,
+    EmployeeID   int NOT NULL DEFAULT 0,
+    EmployeeCode nvarchar(255),
+    EmployeeName nvarchar(255),
+    Reason       int NOT NULL DEFAULT 0,
+    LostTime     datetime,
+    UserCode     nvarchar(255),
+    CardEnd      datetime,
+    CardLevel    int NOT NULL DEFAULT 0,
+    Restored     bit NOT NULL DEFAULT 0
+);
+GO
+
 CREATE TABLE TControl (
     ControlID int IDENTITY(1,1) PRIMARY KEY,
     NetID     int DEFAULT 1,

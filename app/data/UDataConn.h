@@ -92,6 +92,8 @@ public:
     TStatus EnsureCardWriteTable();
     // Adds the blacklist-card record table to a database made before it existed.
     TStatus EnsureBlackCardWriteTable();
+    // Adds the register of lost card numbers to a database made before it existed.
+    TStatus EnsureLostCardTable();
     // PostgreSQL: adds the triggers that announce changed persons, controllers, predefined
     // permissions and operators (as the schema script has them) to a database made before
     // them. Nothing on the other engines.

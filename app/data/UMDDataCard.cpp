@@ -421,6 +421,75 @@ RBlackCardWrite TMDCard::GetBlackCardWriteObj(const TDataSet &ds)
     return w;
 }
 
+TRSI TMDCard::AddLostCard(RLostCard &AData)
+{
+    const auto key = FSystem.InsertReturningKey(QStringLiteral("TLostCard"), QStringLiteral("LostID"),
+                                                {{Id("CardNo"), AData.CardNo},
+                                                 {Id("EmployeeID"), AData.EmployeeID},
+                                                 {Id("EmployeeCode"), AData.EmployeeCode},
+                                                 {Id("EmployeeName"), AData.EmployeeName},
+                                                 {Id("Reason"), int(AData.Reason)},
+                                                 {Id("LostTime"), AData.LostTime},
+                                                 {Id("UserCode"), AData.UserCode},
+                                                 {Id("CardEnd"), AData.CardEnd},
+                                                 {Id("CardLevel"), AData.CardLevel},
+                                                 {Id("Restored"), AData.Restored}});
+    if (!key) {
+        Log(key.error(), QStringLiteral("AddLostCard"));
+        return RSI_M_Other;
+    }
+    AData.LostID = key.value();
+    return RSI_M_OK;
+}
+
+TRSI TMDCard::SetLostCardRestored(int LostID, bool Restored)
+{
+    const auto changed
+        = FSystem.ExecCount(QStringLiteral("update TLostCard set Restored = :Restored where LostID = :LostID"),
+                            {{Id("Restored"), Restored}, {Id("LostID"), LostID}});
+    if (!changed) {
+        Log(changed.error(), QStringLiteral("SetLostCardRestored"));
+        return RSI_M_Other;
+    }
+    return changed.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TRSI TMDCard::DelLostCard(int LostID)
+{
+    const auto changed = FSystem.ExecCount(QStringLiteral("delete from TLostCard where LostID = :LostID"),
+                                           {{Id("LostID"), LostID}});
+    if (!changed) {
+        Log(changed.error(), QStringLiteral("DelLostCard"));
+        return RSI_M_Other;
+    }
+    return changed.value() > 0 ? RSI_M_OK : RSI_M_NotExist;
+}
+
+TDataSetPtr TMDCard::GetLostCards()
+{
+    return FSystem.OpenDataSet(
+        QStringLiteral("select LostID, CardNo, EmployeeID, EmployeeCode, EmployeeName, Reason, LostTime, "
+                       "UserCode, CardEnd, CardLevel, Restored from TLostCard order by LostID"),
+        {}, ClassName, QStringLiteral("GetLostCards"));
+}
+
+RLostCard TMDCard::GetLostCardObj(const TDataSet &ds)
+{
+    RLostCard c;
+    c.LostID = ds.Int(0);
+    c.CardNo = ds.String(1);
+    c.EmployeeID = ds.Int(2);
+    c.EmployeeCode = ds.String(3);
+    c.EmployeeName = ds.String(4);
+    c.Reason = TLostReason(ds.Int(5));
+    c.LostTime = ds.DateTime(6);
+    c.UserCode = ds.String(7);
+    c.CardEnd = ds.DateTime(8);
+    c.CardLevel = ds.Int(9);
+    c.Restored = ds.Bool(10);
+    return c;
+}
+
 bool TMDCard::CheckValue(const QString &column, int EmployeeID, const QString &value, const QString &funName)
 {
     auto q = FSystem.Run(QStringLiteral("select EmployeeID from TEmployee where deleted = :Deleted and ")

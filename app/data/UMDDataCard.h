@@ -37,6 +37,28 @@ struct RBlackCardWrite {
     QString UserCode;
 };
 
+// A card number in the register of lost cards (TLostCard): the controllers must be told of
+// it by blacklist card. CardNo is in its stored form, as TEmployee keeps it.
+enum class TLostReason : quint8 {
+    Lost = 1, // "挂失": reported lost or stolen
+    Deleted = 2, // its holder was deleted without the card coming back
+    Replaced = 3, // its holder got another card number without the card coming back
+};
+
+struct RLostCard {
+    int LostID = 0;
+    QString CardNo;
+    int EmployeeID = 0;
+    QString EmployeeCode;
+    QString EmployeeName;
+    TLostReason Reason = TLostReason::Lost;
+    QDateTime LostTime;
+    QString UserCode;
+    QDateTime CardEnd; // the end date the card carries; invalid: none known
+    int CardLevel = 0; // the card's level (2: no end date)
+    bool Restored = false; // found again: only a cancel-blacklist card is still owed
+};
+
 class TMDCard {
 public:
     explicit TMDCard(TDataSystem &system);
@@ -83,6 +105,13 @@ public:
     // Every blacklist card written, the oldest first.
     TDataSetPtr GetBlackCardWrites();
     static RBlackCardWrite GetBlackCardWriteObj(const TDataSet &DataSet);
+
+    // --- the register of lost card numbers (TLostCard) ----------------------------------
+    TRSI AddLostCard(RLostCard &AData); // fills LostID
+    TRSI SetLostCardRestored(int LostID, bool Restored);
+    TRSI DelLostCard(int LostID); // 3 when the row is missing
+    TDataSetPtr GetLostCards(); // by LostID
+    static RLostCard GetLostCardObj(const TDataSet &DataSet);
 
     // The column list of GetEmpDataSet(false).
     static const QString &ListColumns();

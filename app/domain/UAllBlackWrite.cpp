@@ -2,6 +2,8 @@
 
 #include "UAllAccess.h"
 #include "UAllConfig.h"
+#include "UAllLog.h"
+#include "UAllLostCard.h"
 #include "UCardIssue.h"
 #include "UMessages.h"
 #include "UAllLanguage.h"
@@ -32,6 +34,8 @@ QString BlackStateText(TBlackState state, const QDateTime &deliveredAt)
     case TBlackState::Delivered:
         return LangStr(QStringLiteral("BlackStateDelivered"), QStringLiteral("已写入黑名单卡"))
             + QLatin1Char(' ') + deliveredAt.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    case TBlackState::CancelOwed:
+        return LangStr(QStringLiteral("BlackStateCancelOwed"), QStringLiteral("已找回，待写取消黑名单卡"));
     case TBlackState::NoCard:
         break;
     }
@@ -74,9 +78,20 @@ bool TAllBlackWrite::Record(quint8 Act, const TBlackNumbers &Cards)
     w.WriteTime = Now();
     if (const TUser *user = LoginUser())
         w.UserCode = user->Data().UserCode;
-    if (MDCard().AddBlackCardWrite(w) != RSI_M_OK)
+    const bool ok = MDCard().AddBlackCardWrite(w) == RSI_M_OK;
+    // Who told the controllers which card to refuse, or to accept again.
+    QStringList numbers;
+    for (const qint64 n : Cards)
+        if (n != 0)
+            numbers << Config().ShownCardFromEncoder(int(n));
+    AllLog().AddLog(Act == CardKindBlack ? LangStr(QStringLiteral("MakeCardBlack"), QStringLiteral("制作黑名单卡"))
+                                         : LangStr(QStringLiteral("MakeCelCardBlack"), QStringLiteral("制作取消黑名单卡")),
+                    numbers.join(QLatin1Char(' ')), ok);
+    if (!ok)
         return false;
     Remember(w);
+    if (Act == CardKindCancelBlack)
+        AllLostCard().CancelCardWritten(Cards);
     return true;
 }
 
@@ -124,11 +139,9 @@ QDateTime TAllBlackWrite::DeliveredAt(qint64 CardNo) const
 
 std::vector<TBlackState> TAllBlackWrite::States(const std::vector<int> &ids) const
 {
-    QHash<int, QDateTime> predefinedEnd;
-    for (const RAcsItem &item : AllAccess().Items())
-        predefinedEnd.insert(item.AccessID, item.AcsData.EndDate);
     const QDateTime now = Now();
     const TAllEmployee &emps = AllEmployee();
+    const TAllCardWrite &writes = AllCardWrite();
 
     std::vector<TBlackState> states;
     states.reserve(ids.size());
@@ -143,16 +156,22 @@ std::vector<TBlackState> TAllBlackWrite::States(const std::vector<int> &ids) con
             states.push_back(TBlackState::Delivered);
             continue;
         }
-        // The card's own end date: the effective permission's.
-        QDateTime end;
-        const int accessID = emps.AccessIDAt(slot);
-        if (accessID > 0)
-            end = predefinedEnd.value(accessID);
-        else if (const TAllEmployee::RAcsShared *own = accessID < 0 ? emps.AcsAt(slot) : nullptr)
-            end = own->AcsData.EndDate;
-        states.push_back(end.isValid() && end < now ? TBlackState::Expired : TBlackState::NotDelivered);
+        // What the card itself carries decides: the person's end date may have moved since.
+        const bool expired = writes.CarriedEnd(id, *card).Expired(now);
+        states.push_back(expired ? TBlackState::Expired : TBlackState::NotDelivered);
     }
     return states;
+}
+
+TBlackState TAllBlackWrite::LostState(qint64 Number, const RLostCard &Entry) const
+{
+    const bool delivered = DeliveredAt(Number).isValid();
+    if (Entry.Restored)
+        return delivered ? TBlackState::CancelOwed : TBlackState::NoCard;
+    if (delivered)
+        return TBlackState::Delivered;
+    const RCarriedEnd carried {Entry.CardEnd.isValid(), Entry.CardEnd, Entry.CardLevel};
+    return carried.Expired(Now()) ? TBlackState::Expired : TBlackState::NotDelivered;
 }
 
 TBlackState TAllBlackWrite::State(int EmployeeID) const
@@ -169,6 +188,19 @@ std::vector<int> TAllBlackWrite::ToDeliver() const
         if (states[i] == TBlackState::NotDelivered)
             ids.push_back(black[i]);
     return ids;
+}
+
+std::vector<qint64> TAllBlackWrite::NumbersToDeliver() const
+{
+    std::vector<qint64> numbers;
+    const TAllEmployee &emps = AllEmployee();
+    for (const int id : ToDeliver())
+        numbers.push_back(BlackCardValue(emps.Text(emps.IndexOfID(id), TEmpText::CardNo)).value_or(0));
+    for (const TAllLostCard::REntry &e : AllLostCard().Entries())
+        if (LostState(e.Number, e.Data) == TBlackState::NotDelivered
+            && std::find(numbers.begin(), numbers.end(), e.Number) == numbers.end())
+            numbers.push_back(e.Number);
+    return numbers;
 }
 
 TAllBlackWrite &AllBlackWrite()

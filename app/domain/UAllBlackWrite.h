@@ -22,9 +22,10 @@ enum class TBlackState : quint8 {
     Expired, // not delivered, but its permission has ended: it opens nothing any more
     Delivered, // carried on a blacklist card
     NoCard, // no card number: nothing to deliver
+    CancelOwed, // found again after it was delivered: a cancel-blacklist card must travel
 };
 
-// "未写入", "已过期", "已写入黑名单卡 <time>", "" from the language resources.
+// "未写入", "已过期", "已写入黑名单卡 <time>", "", "待写取消黑名单卡" from the language resources.
 QString BlackStateText(TBlackState state, const QDateTime &deliveredAt);
 
 constexpr int BlackCardNumbers = 5; // numbers one card carries
@@ -60,11 +61,16 @@ public:
 
     // When the number was last carried on a blacklist card; invalid while not delivered.
     QDateTime DeliveredAt(qint64 CardNo) const;
-    // The states of the persons with these identities, in the same order, at now.
+    // The states of the persons with these identities, in the same order, at now. Expired
+    // only when the end date the card itself carries has passed.
     std::vector<TBlackState> States(const std::vector<int> &ids) const;
     TBlackState State(int EmployeeID) const;
+    // The state of a number in the register of lost cards.
+    TBlackState LostState(qint64 Number, const RLostCard &Entry) const;
     // The blacklisted people whose card must still travel, in list order.
     std::vector<int> ToDeliver() const;
+    // Every number that must still travel: the blacklisted people's, then the register's.
+    std::vector<qint64> NumbersToDeliver() const;
 
 private:
     struct RLast {

@@ -4,6 +4,7 @@
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllUser.h"
+#include "UAccess.h"
 #include "UClock.h"
 #include "UDataConn.h"
 #include "UEmployee.h"
@@ -62,6 +63,7 @@ void TAllCardWrite::Refresh()
     std::vector<RLast>().swap(FDense);
     FSparse.clear();
     FStrings.clear();
+    FEnds.clear();
     // Sized before the rows are read: the connection runs one statement at a time.
     FDenseLimit = 65536;
     if (auto q = DataSystem().Run(QStringLiteral("select count(*) from TCardWrite"))) {
@@ -245,6 +247,26 @@ bool TAllCardWrite::LastWrite(int EmployeeID, RCardWrite &Value) const
     Value.WriteTime = last->WriteTime;
     Value.Complete = last->Complete;
     return true;
+}
+
+RCarriedEnd TAllCardWrite::CarriedEnd(int EmployeeID, qint64 CardNo) const
+{
+    const RLast *last = Last(EmployeeID);
+    if (!last || CardNo == 0 || last->CardNo != CardNo)
+        return {};
+    auto found = FEnds.constFind(last->AcsString);
+    if (found == FEnds.constEnd()) {
+        RCarriedEnd end;
+        RAcsData acs;
+        if (DecCode(acs, last->AcsString).ok()) {
+            end.End = acs.EndDate;
+            end.Level = acs.CardLevel;
+        }
+        found = FEnds.insert(last->AcsString, end);
+    }
+    RCarriedEnd end = *found;
+    end.Known = true;
+    return end;
 }
 
 TAllCardWrite &AllCardWrite()

@@ -23,6 +23,15 @@ enum class TCardState : quint8 {
     Normal,
 };
 
+// What a card carries about its validity, from the last permission written to it.
+struct RCarriedEnd {
+    bool Known = false; // the card was written for this number
+    QDateTime End;
+    int Level = 0; // 2: no end date
+    // Whether the card has stopped opening doors by itself at `now`.
+    bool Expired(const QDateTime &now) const { return Known && Level != 2 && End.isValid() && End < now; }
+};
+
 // "未写卡", "待写卡", "已过期", "正常" from the language resources.
 QString CardStateText(TCardState state);
 
@@ -48,6 +57,9 @@ public:
     std::vector<RCardWrite> History(int EmployeeID) const;
     // The last write of a person; false when the card was never written.
     bool LastWrite(int EmployeeID, RCardWrite &Value) const;
+    // What the person's card numbered CardNo (as the encoder reads it) carries about its
+    // end, from the last write; not Known when that card was never written.
+    RCarriedEnd CarriedEnd(int EmployeeID, qint64 CardNo) const;
 
 private:
     struct RLast {
@@ -66,6 +78,7 @@ private:
     QHash<int, RLast> FSparse;
     int FDenseLimit = 65536;
     QHash<QString, QString> FStrings; // one copy of each access string written
+    mutable QHash<QString, RCarriedEnd> FEnds; // decoded end of each access string
 };
 
 TAllCardWrite &AllCardWrite();

@@ -5,6 +5,7 @@
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
+#include "UAllLostCard.h"
 #include "UICWrite.h"
 #include "UMessages.h"
 
@@ -66,6 +67,11 @@ TWriteAcsResult TCardIssue::WritePermission(const REmployee &Emp, const std::opt
     int read = 0;
     if (!ICWrite().USBReadCardno(read))
         return TWriteAcsResult::ReadFailed;
+    if (AllLostCard().IsLost(read)) {
+        // A lost card found again is not given a permission back.
+        Messages().Error(Lang("CardIsLost", "该卡已挂失，禁止写卡"));
+        return TWriteAcsResult::CardDiffers;
+    }
     if (!Config().EncoderCardMatches(read, Emp.CardNo)) {
         Messages().Error(CardDiffersText(read, Emp));
         return TWriteAcsResult::CardDiffers;

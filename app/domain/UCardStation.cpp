@@ -3,6 +3,7 @@
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
+#include "UAllLostCard.h"
 #include "UCardIssue.h"
 #include "UClock.h"
 #include "UEmployee.h"
@@ -138,6 +139,12 @@ void TCardStation::IdentifyCurrent()
     card.EmployeeCode = FHolder.EmployeeCode;
     card.EmployeeName = FHolder.EmployeeName;
 
+    if (AllLostCard().IsLost(card.CardNo)) {
+        // A card reported lost, or left with a deleted holder, in someone's hand.
+        AllLog().AddLog(Lang("LostCardSeen", "挂失卡"), CardText(card.CardNo), false);
+        Finish(TStationOutcome::Blacklisted, Lang("StationLostCardText", "挂失卡，禁止写卡"));
+        return;
+    }
     if (FHolder.EmployeeID != 0) {
         // The holder's row as the database has it now: another workstation may have
         // blacklisted or deleted the person, or moved the card, without this one knowing.

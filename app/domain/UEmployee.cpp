@@ -5,6 +5,7 @@
 #include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UAllLog.h"
+#include "UAllLostCard.h"
 #include "UAllUser.h"
 #include "UClock.h"
 #include "UDataConn.h"
@@ -820,6 +821,7 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
     REmployee e = AData.Emp;
     e.TimeStamp = NextStamp(AData.Emp.TimeStamp);
     const std::optional<REmployee> before = StoredPerson(e.EmployeeID);
+    const std::optional<TOldCard> oldCard = before ? OldCardFate(*before, e.CardNo) : std::nullopt;
     const TResult<REmpData> stored = ForStorage(e);
     const TRSI code = stored ? MDCard().EditEmployee(stored.value(), AData.Emp.TimeStamp) : RSI_M_Other;
     const bool ok = code == RSI_M_OK;
@@ -828,6 +830,8 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
     if (code == RSI_M_Changed)
         RefuseStale(e.EmployeeID);
     if (ok) {
+        if (before)
+            SettleOldCard(*before, oldCard, false);
         Overwrite(e);
         if (before)
             FollowPhotoFile(&*before, e);
@@ -844,9 +848,11 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     work.Emp.EmployeeName.clear();
     work.Emp.TimeStamp = NextStamp(Obj.Emp.TimeStamp);
     const REmployee before = StoredPerson(Obj.Emp.EmployeeID).value_or(Obj.Emp);
+    const std::optional<TOldCard> oldCard = OldCardFate(before, QString());
     const bool ok = MDCard().DelEmployee(work) == RSI_M_OK;
     AllLog().AddLog(Lang("DeleteEmp", "删除人员"), PersonText(Obj.Emp), ok);
     if (ok) {
+        SettleOldCard(before, oldCard, true);
         Overwrite(work.Emp);
         FollowPhotoFile(&before, work.Emp); // the photo leaves with the person
         AllCardWrite().Forget(work.Emp.EmployeeID); // the row's next holder starts unwritten
@@ -868,8 +874,11 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
             stored = converted.value();
     }
     const std::optional<REmployee> before = MCards ? std::nullopt : StoredPerson(e.EmployeeID);
+    const std::optional<TOldCard> oldCard = before && ok ? OldCardFate(*before, e.CardNo) : std::nullopt;
     const TRSI code = ok ? MDCard().EditEmpCardAcs(stored, MCards, loadedStamp) : RSI_M_Other;
     ok = code == RSI_M_OK;
+    if (ok && before)
+        SettleOldCard(*before, oldCard, false);
     if (!ok)
         e.TimeStamp = loadedStamp; // nothing stored: the record still matches the row
     RefuseTakenCard(code);
@@ -959,13 +968,66 @@ bool TAllEmployee::SetBlack(REmpData &AData, bool isBlack)
     const REmployee before = AData.Emp;
     AData.Emp.TimeStamp = NextStamp(AData.Emp.TimeStamp);
     AData.Emp.isBlackCard = isBlack;
-    if (MDCard().EditEmpBlack(AData, isBlack) != RSI_M_OK) {
+    const bool ok = MDCard().EditEmpBlack(AData, isBlack) == RSI_M_OK;
+    // Who blocked or unblocked which card.
+    AllLog().AddLog(isBlack ? Lang("SetCardBlack", "设置黑名单") : Lang("SetCardWhite", "恢复白名单"),
+                    PersonText(before), ok);
+    if (!ok) {
         AData.Emp = before;
         return false;
     }
     FBlackChange = true;
     Overwrite(AData.Emp);
     return true;
+}
+
+std::optional<TOldCard> TAllEmployee::OldCardFate(const REmployee &before, const QString &NewCardNo) const
+{
+    const TConfig &config = Config();
+    const qint64 old = config.EncoderCardFromShown(before.CardNo).value_or(0);
+    if (old == 0 || old == config.EncoderCardFromShown(NewCardNo).value_or(0) || AllLostCard().IsLost(old)
+        || !TAllLostCard::CardWritten(before))
+        return std::nullopt; // nothing left behind that opens a door
+    if (FOldCard != TOldCard::Ask)
+        return FOldCard;
+    const QString card = before.EmployeeName + QStringLiteral(" (") + before.EmployeeCode + QStringLiteral(") ")
+        + Lang("CardNo", "卡号") + QLatin1Char(' ') + before.CardNo.trimmed();
+    return Messages().Ask(Lang("AskCardReturned", "卡片是否已收回？") + QLatin1Char('\n') + card)
+        ? TOldCard::Returned
+        : TOldCard::NotReturned;
+}
+
+void TAllEmployee::SettleOldCard(const REmployee &before, std::optional<TOldCard> fate, bool deleted)
+{
+    if (fate == TOldCard::NotReturned)
+        AllLostCard().Register(before, deleted ? TLostReason::Deleted : TLostReason::Replaced);
+    else if (fate == TOldCard::Returned)
+        AllLog().AddLog(Lang("CardReturned", "卡片已收回"), PersonText(before), true);
+}
+
+bool TAllEmployee::ReportLost(REmpData &AData)
+{
+    const REmployee before = GeREmpDataByID(AData.Emp.EmployeeID).Emp;
+    if (before.EmployeeID == 0 || !AllLostCard().Register(before, TLostReason::Lost))
+        return false;
+    AData = GeREmpDataByID(before.EmployeeID);
+    AData.Emp.CardNo = QStringLiteral("0");
+    return EditEmpCardAcs(AData, false);
+}
+
+bool TAllEmployee::ReplaceCard(REmpData &AData, const QString &NewCardNo)
+{
+    const REmployee before = GeREmpDataByID(AData.Emp.EmployeeID).Emp;
+    if (before.EmployeeID == 0)
+        return false;
+    // The card being replaced is gone from its holder's hands.
+    if (TAllLostCard::CardWritten(before) && !AllLostCard().Register(before, TLostReason::Lost))
+        return false;
+    AData = GeREmpDataByID(before.EmployeeID);
+    AData.Emp.CardNo = NewCardNo.trimmed();
+    const bool ok = EditEmpCardAcs(AData, false);
+    AllLog().AddLog(Lang("ReplaceCard", "补卡"), PersonText(AData.Emp), ok);
+    return ok;
 }
 
 // --- checks --------------------------------------------------------------------------------

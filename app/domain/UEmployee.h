@@ -51,6 +51,13 @@ enum class TEmpText : int {
     Car,
 };
 
+// What becomes of a written card that a deletion or a new card number leaves behind.
+enum class TOldCard : quint8 {
+    Ask, // the operator is asked "卡片是否已收回？"
+    Returned, // it is back in the office: nothing to deliver, logged as returned
+    NotReturned, // it goes into the register of lost cards (imports: listed in the report)
+};
+
 class TAllEmployee {
 public:
     explicit TAllEmployee(TOnLoadingEmp onLoading = {}); // loads the list
@@ -92,8 +99,18 @@ public:
     // Returns the number of people stored.
     int IssueToMany(std::vector<REmpData> &people, const REmpData &chosen, int maxFailuresInARow,
                     const std::function<bool(const REmpData &person, bool ok)> &onStored);
-    // Sets BlackChange() on success; not logged.
+    // Sets BlackChange() on success; logged with the card number.
     bool SetBlack(REmpData &AData, bool isBlack);
+
+    // "挂失": the person's card number goes into the register of lost cards and the person
+    // is left without a card (no write can reach the lost card) until "补卡". Logged.
+    bool ReportLost(REmpData &AData);
+    // "补卡": the person's current card (if any, and not returned) is reported lost, then the
+    // person takes NewCardNo (as typed). The caller writes the permission on the new card.
+    bool ReplaceCard(REmpData &AData, const QString &NewCardNo);
+    // What deletions and card-number changes do with a written card left behind.
+    TOldCard OldCardAnswer() const { return FOldCard; }
+    void SetOldCardAnswer(TOldCard answer) { FOldCard = answer; }
 
     bool BlackChange() const { return FBlackChange; }
     void SetBlackChange(bool value) { FBlackChange = value; }
@@ -223,6 +240,13 @@ private:
     bool FBlackChange = false;
     bool FLoading = false;
     bool FQuietRefusals = false; // IssueToMany reports each person itself
+    TOldCard FOldCard = TOldCard::Ask;
+    // A change that takes the person's written card away (deletion, or NewCardNo): what to
+    // do with the card, asked or answered before anything is stored (none: nothing is
+    // left behind) ...
+    std::optional<TOldCard> OldCardFate(const REmployee &before, const QString &NewCardNo) const;
+    // ... and done once the change is stored.
+    void SettleOldCard(const REmployee &before, std::optional<TOldCard> fate, bool deleted);
     // A refused stale edit: reads the person again and tells the operator.
     void RefuseStale(int ID);
 };

@@ -2,7 +2,9 @@
 
 #include "UAllAccess.h"
 #include "UAllLanguage.h"
+#include "UAllConfig.h"
 #include "UAllLog.h"
+#include "UAllLostCard.h"
 #include "UDataConn.h"
 #include "UEmployee.h"
 
@@ -463,6 +465,19 @@ RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const Q
 
     RImportOutcome outcome;
     TDataSystem &db = DataSystem();
+    // A file cannot say whether an old card came back: a written card whose holder gets
+    // another number goes into the register, and the report lists it.
+    TAllEmployee &emps = AllEmployee();
+    const TOldCard oldCards = emps.OldCardAnswer();
+    emps.SetOldCardAnswer(TOldCard::NotReturned);
+    struct TRestore {
+        TAllEmployee &emps;
+        TOldCard answer;
+        ~TRestore() { emps.SetOldCardAnswer(answer); }
+    } restore {emps, oldCards};
+    QSet<int> lostBefore;
+    for (const TAllLostCard::REntry &e : AllLostCard().Entries())
+        lostBefore.insert(e.Data.LostID);
     const auto stored = [&outcome](const RImportRow &row) {
         (row.existingID > 0 ? outcome.updated : outcome.added) += 1;
         outcome.storedLines.push_back(row.line);
@@ -487,6 +502,7 @@ RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const Q
             if (failed)
                 db.RollbackBatch();
             AllEmployee().Refresh();
+            AllLostCard().Refresh();
             for (std::size_t i = first; i < next; ++i) {
                 bool ok = db.BeginBatch().ok() && StoreRow(*todo[i]);
                 ok = ok && db.CommitBatch().ok();
@@ -495,6 +511,7 @@ RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const Q
                 } else {
                     db.RollbackBatch();
                     AllEmployee().Refresh();
+                    AllLostCard().Refresh();
                     outcome.failedLines.push_back(todo[i]->line);
                 }
             }
@@ -504,6 +521,9 @@ RImportOutcome TPersonImport::Store(const std::vector<RImportRow> &rows, const Q
             break;
         }
     }
+    for (const TAllLostCard::REntry &e : AllLostCard().Entries())
+        if (!lostBefore.contains(e.Data.LostID))
+            outcome.lostCards << Config().ShownCardFromEncoder(int(e.Number));
     QString summary = Lang("ImpSummary", "%1: 新增 %2, 更新 %3, 失败 %4")
                           .arg(QFileInfo(source).fileName())
                           .arg(outcome.added)

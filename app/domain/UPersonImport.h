@@ -52,6 +52,9 @@ struct RImportOutcome {
     int updated = 0;
     std::vector<int> storedLines; // file rows stored, in order
     std::vector<int> failedLines; // file rows the database refused
+    // Card numbers (as shown) of written cards whose holder got another number: their
+    // cards went into the register of lost cards, to be carried on blacklist cards.
+    QStringList lostCards;
     bool cancelled = false;
     int stored() const { return added + updated; }
 };

@@ -11,6 +11,7 @@
 // making the files does not count), with the heap in use after reading, checking and storing.
 
 #include "BenchPostgreSQL.h"
+#include "UAllLostCard.h"
 #include "BenchSite.h"
 #include "UAllAccess.h"
 #include "UAllCardWrite.h"
@@ -117,6 +118,7 @@ void Empty()
         Fail(q.lastError().text());
     FreeAllEmployee();
     FreeAllCardWrite();
+    FreeAllLostCard();
 }
 
 // The same rows, the same columns, one prepared insert each, one transaction.

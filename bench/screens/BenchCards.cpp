@@ -11,6 +11,7 @@
 // 4. Heap bytes per person of the registries with the card states and the filled list.
 
 #include "BenchPostgreSQL.h"
+#include "UAllLostCard.h"
 #include "BenchSite.h"
 #include "UAllAccess.h"
 #include "UAllCardWrite.h"
@@ -198,6 +199,7 @@ void Run(const char *engine)
     frm.reset();
     FreeFrmProcess();
     FreeAllCardWrite();
+    FreeAllLostCard();
     FreeAllEmployee();
     FreeAllAccess();
     FreeAllLog();

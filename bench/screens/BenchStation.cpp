@@ -9,6 +9,7 @@
 // checked before each write and before the read-back: 4 x 50 + 6 x 80 ms).
 
 #include "BenchPostgreSQL.h"
+#include "UAllLostCard.h"
 #include "BenchSite.h"
 #include "UAllAccess.h"
 #include "UAllCardWrite.h"
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
                 PausesMs, median / PausesMs);
     sim.reset();
     FreeAllCardWrite();
+    FreeAllLostCard();
     FreeAllEmployee();
     FreeAllLog();
     ResetDataSystemForTest();

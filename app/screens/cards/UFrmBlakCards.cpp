@@ -49,7 +49,35 @@ TBlackListModel::TBlackListModel(QObject *parent)
     QList<RTreeColumn> columns = Columns();
     columns[cState].Caption = QStringLiteral("黑名单卡");
     columns[cState].Width = 220;
+    columns.append({QStringLiteral("类别"), 160});
     SetColumns(columns);
+}
+
+RCardRow TBlackListModel::LostRow(const TAllLostCard::REntry &entry) const
+{
+    const TBlackState state = AllBlackWrite().LostState(entry.Number, entry.Data);
+    TCardState colour = TCardState::Normal;
+    if (state == TBlackState::NotDelivered || state == TBlackState::CancelOwed)
+        colour = TCardState::NotWritten;
+    else if (state == TBlackState::Expired)
+        colour = TCardState::Expired;
+    return {-entry.Data.LostID, colour, state};
+}
+
+std::vector<RCardRow> TBlackListModel::MoreRows(const QString &query) const
+{
+    std::vector<RCardRow> rows;
+    for (const TAllLostCard::REntry &e : AllLostCard().Entries()) {
+        const RCardRow row = LostRow(e);
+        if (row.Black == TBlackState::NoCard)
+            continue; // found again before it was ever delivered: nothing owed
+        if (!query.isEmpty() && !e.Data.EmployeeCode.contains(query, Qt::CaseInsensitive)
+            && !e.Data.EmployeeName.contains(query, Qt::CaseInsensitive)
+            && !Config().ShownCardFromEncoder(int(e.Number)).contains(query))
+            continue;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 std::vector<RCardRow> TBlackListModel::MakeRows(const std::vector<int> &ids) const
@@ -58,6 +86,11 @@ std::vector<RCardRow> TBlackListModel::MakeRows(const std::vector<int> &ids) con
     std::vector<RCardRow> rows;
     rows.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] < 0) { // a number of the register
+            const TAllLostCard::REntry *entry = AllLostCard().Find(-ids[i]);
+            rows.push_back(entry ? LostRow(*entry) : RCardRow {ids[i], TCardState::Normal, TBlackState::NoCard});
+            continue;
+        }
         // The card list's colours: a number still to travel stands out like a card to write.
         TCardState colour = TCardState::Normal;
         if (states[i] == TBlackState::NotDelivered)
@@ -71,9 +104,34 @@ std::vector<RCardRow> TBlackListModel::MakeRows(const std::vector<int> &ids) con
 
 QString TBlackListModel::CellText(int node, int column) const
 {
+    const RCardRow &row = Record(node);
+    if (row.EmployeeID < 0) {
+        const TAllLostCard::REntry *entry = AllLostCard().Find(-row.EmployeeID);
+        if (!entry)
+            return QString();
+        switch (column) {
+        case cNo:
+            return TCardsListModel::CellText(node, column);
+        case cCode:
+            return entry->Data.EmployeeCode;
+        case cName:
+            return entry->Data.EmployeeName;
+        case cCard:
+            return Config().ShownCardFromEncoder(int(entry->Number));
+        case cState:
+            return BlackStateText(row.Black, AllBlackWrite().DeliveredAt(entry->Number));
+        case cEndDate:
+            return entry->Data.CardEnd.isValid() ? entry->Data.CardEnd.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        case cSource:
+            return TAllLostCard::ReasonText(entry->Data.Reason);
+        default:
+            return QString();
+        }
+    }
+    if (column == cSource)
+        return Lang("BlackSourcePerson", "黑名单人员");
     if (column != cState)
         return TCardsListModel::CellText(node, column);
-    const RCardRow &row = Record(node);
     QDateTime at;
     if (row.Black == TBlackState::Delivered) {
         const TAllEmployee &emps = AllEmployee();
@@ -85,9 +143,12 @@ QString TBlackListModel::CellText(int node, int column) const
 
 int TBlackListModel::CompareNodes(int a, int b, int column) const
 {
-    if (column != cState)
-        return TCardsListModel::CompareNodes(a, b, column);
-    return int(Record(a).Black) - int(Record(b).Black);
+    if (column == cState)
+        return int(Record(a).Black) - int(Record(b).Black);
+    // Rows of the register have none of a person's sort keys: their texts are compared.
+    if (column == cSource || Record(a).EmployeeID < 0 || Record(b).EmployeeID < 0)
+        return CellText(a, column).compare(CellText(b, column));
+    return TCardsListModel::CompareNodes(a, b, column);
 }
 
 // --- the screen -----------------------------------------------------------------------------
@@ -173,6 +234,7 @@ void TFrmBlakCards::RefreshInfo()
 {
     AllEmployee().Refresh();
     AllBlackWrite().Refresh();
+    AllLostCard().Refresh();
     RefreshQury();
 }
 
@@ -205,7 +267,21 @@ bool TFrmBlakCards::CardNumbers(std::vector<qint64> &numbers, bool skipNone)
         if (*value != 0 || !skipNone)
             numbers.push_back(*value);
     }
+    for (const TAllLostCard::REntry &e : SelectedLost())
+        if (std::find(numbers.begin(), numbers.end(), e.Number) == numbers.end())
+            numbers.push_back(e.Number);
     return true;
+}
+
+std::vector<TAllLostCard::REntry> TFrmBlakCards::SelectedLost() const
+{
+    std::vector<TAllLostCard::REntry> entries;
+    for (const int node : MVTV->SelectedNodes()) {
+        const int id = const_cast<TFrmBlakCards *>(this)->Model().Record(node).EmployeeID;
+        if (const TAllLostCard::REntry *e = id < 0 ? AllLostCard().Find(-id) : nullptr)
+            entries.push_back(*e);
+    }
+    return entries;
 }
 
 void TFrmBlakCards::WriteBlackClick()
@@ -223,15 +299,16 @@ void TFrmBlakCards::CelBlackClick()
 void TFrmBlakCards::WriteSelected(quint8 Act, const QPushButton *command)
 {
     TakeSelected();
-    if (CardsList.empty())
+    const std::size_t selected = CardsList.size() + SelectedLost().size();
+    if (selected == 0)
         return;
-    if (int(CardsList.size()) > BlackCardNumbers) {
+    if (int(selected) > BlackCardNumbers) {
         Messages().Error(Lang("CardBlackNum5", "黑名单数量不得超过5！"));
         return;
     }
     const QString count
         = Act == CardKindBlack ? Lang("BlackCardNum", ",数量：") : Lang("CelBlackCardNum", ",数量：");
-    if (!MsgLang().AskToDo(MakeText(Act), count + QString::number(CardsList.size())))
+    if (!MsgLang().AskToDo(MakeText(Act), count + QString::number(selected)))
         return;
     std::vector<qint64> numbers;
     if (!CardNumbers(numbers, false))
@@ -245,6 +322,8 @@ void TFrmBlakCards::WriteSelected(quint8 Act, const QPushButton *command)
         if (Act == CardKindBlack) {
             for (const REmpData &person : CardsList)
                 lines << person.Emp.CardNo;
+            for (const TAllLostCard::REntry &e : SelectedLost())
+                lines << Config().ShownCardFromEncoder(int(e.Number));
         } else {
             lines << NumbersText(card);
         }
@@ -277,19 +356,19 @@ void TFrmBlakCards::BatchBlackClick()
 {
     if (!FormHasPowr(QStringLiteral("RegBlackCard")))
         return;
-    // Several selected people, or else everybody whose number must still travel.
+    // Several selected rows, or else every number that must still travel.
     TakeSelected();
-    if (CardsList.size() <= 1) {
-        CardsList.clear();
-        for (const int id : AllBlackWrite().ToDeliver())
-            CardsList.push_back(AllEmployee().GeREmpDataByID(id));
-    }
     std::vector<qint64> numbers;
-    if (CardsList.empty() || !CardNumbers(numbers, true) || numbers.empty()) {
+    if (CardsList.size() + SelectedLost().size() <= 1) {
+        numbers = AllBlackWrite().NumbersToDeliver();
+        std::erase(numbers, 0);
+    } else if (!CardNumbers(numbers, true)) {
         CardsList.clear();
         return;
     }
     CardsList.clear();
+    if (numbers.empty())
+        return;
     const int cards = (int(numbers.size()) + BlackCardNumbers - 1) / BlackCardNumbers;
     if (!MsgLang().AskToDo(Lang("BatchBlackCard", "批量写入黑名单卡"),
                            Lang("BlackCardNum", ",数量：") + QString::number(numbers.size())
@@ -345,34 +424,57 @@ void TFrmBlakCards::SetWhite()
     if (!FormHasPowr(QStringLiteral("CelBlackCard")))
         return;
     TakeSelected();
-    if (!MsgLang().AskToDo(Lang("SetCardBlack", "设置黑名单"),
-                           Lang("EmployeeDelNum", ",数量：") + QString::number(CardsList.size()))) {
+    const std::vector<TAllLostCard::REntry> lost = SelectedLost();
+    const std::size_t selected = CardsList.size() + lost.size();
+    if (selected == 0
+        || !MsgLang().AskToDo(Lang("SetCardWhite", "恢复白名单"),
+                              Lang("EmployeeDelNum", ",数量：") + QString::number(selected))) {
         CardsList.clear();
         return;
     }
     // Numbers the controllers were told about stay refused there until a cancel card comes.
     std::vector<qint64> delivered;
+    std::vector<REmployee> restored;
     for (REmpData &person : CardsList) {
         const std::optional<qint64> card = BlackCardValue(person.Emp.CardNo);
         const bool wasDelivered = card && *card != 0 && AllBlackWrite().DeliveredAt(*card).isValid();
         if (AllEmployee().SetBlack(person, false)) {
             Model().RemoveNode(Model().NodeOfID(person.Emp.EmployeeID));
-            if (wasDelivered)
+            if (wasDelivered) {
                 delivered.push_back(*card);
+                restored.push_back(person.Emp);
+            }
         }
+    }
+    for (const TAllLostCard::REntry &e : lost) {
+        const bool wasDelivered = AllBlackWrite().DeliveredAt(e.Number).isValid();
+        if (!AllLostCard().Restore(e.Data.LostID, wasDelivered))
+            continue;
+        if (wasDelivered)
+            delivered.push_back(e.Number);
+        else
+            Model().RemoveNode(Model().NodeOfID(-e.Data.LostID));
     }
     CardsList.clear();
     ShowCounts();
-    if (delivered.empty() || !FormHasPowr(QStringLiteral("RegDelBlackCard")))
-        return;
-    QStringList texts;
-    for (const qint64 n : delivered)
-        texts << QString::number(n);
-    if (Messages().Ask(
-            Lang("NeedCelBlackCard", "这些卡号已写入黑名单卡，控制器要收到取消黑名单卡后才会重新接受这些卡：")
-            + texts.join(QStringLiteral(", ")) + QLatin1Char('\n')
-            + Lang("AskCelBlackCard", "现在制作取消黑名单卡吗？")))
-        WriteBatch(CardKindCancelBlack, delivered, Btn_CelBlack);
+    if (!delivered.empty() && FormHasPowr(QStringLiteral("RegDelBlackCard"))) {
+        QStringList texts;
+        for (const qint64 n : delivered)
+            texts << Config().ShownCardFromEncoder(int(n));
+        if (Messages().Ask(
+                Lang("NeedCelBlackCard", "这些卡号已写入黑名单卡，控制器要收到取消黑名单卡后才会重新接受这些卡：")
+                + texts.join(QStringLiteral(", ")) + QLatin1Char('\n')
+                + Lang("AskCelBlackCard", "现在制作取消黑名单卡吗？")))
+            WriteBatch(CardKindCancelBlack, delivered, Btn_CelBlack);
+    }
+    // A cancel card still owed is not forgotten: the register keeps the number.
+    for (const REmployee &person : restored)
+        if (AllBlackWrite().DeliveredAt(BlackCardValue(person.CardNo).value_or(0)).isValid())
+            AllLostCard().OweCancelCard(person);
+    if (!restored.empty())
+        RefreshQury();
+    else
+        RefreshStates();
 }
 
 void TFrmBlakCards::RegCardClick()

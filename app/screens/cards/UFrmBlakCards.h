@@ -4,19 +4,28 @@
 // one). Writes blacklist and cancel-blacklist cards, five numbers each or as a batch of
 // cards, reads them back, and returns people to the card list.
 
+#include "UAllLostCard.h"
 #include "UFrmCards.h"
 
 class QPlainTextEdit;
 
-// The card list's rows, whose state column says whether the card number has travelled.
+// The card list's rows, whose state column says whether the card number has travelled, and
+// the numbers of the register of lost cards (identity -LostID) whose holder has another card
+// or was deleted; a last column says which a row is.
 class TBlackListModel : public TCardsListModel {
 public:
+    static constexpr int cSource = cCount; // "类别"
+
     explicit TBlackListModel(QObject *parent = nullptr);
 
     std::vector<RCardRow> MakeRows(const std::vector<int> &ids) const override;
+    std::vector<RCardRow> MoreRows(const QString &query) const override;
     int RangeOf(const RCardRow &row) const override { return 1 + int(row.Black); }
     QString CellText(int node, int column) const override;
     int CompareNodes(int a, int b, int column) const override;
+
+private:
+    RCardRow LostRow(const TAllLostCard::REntry &entry) const;
 };
 
 class TFrmBlakCards : public TBFrmCardList {
@@ -56,6 +65,8 @@ private:
     void WriteSelected(quint8 Act, const QPushButton *command);
     // The numbers of CardsList; false (the numeric message shown) when a text is no number.
     bool CardNumbers(std::vector<qint64> &numbers, bool skipNone);
+    // The register's entries among the selected rows.
+    std::vector<TAllLostCard::REntry> SelectedLost() const;
     // Writes the numbers on as many cards of kind Act as they need, the operator laying each.
     void WriteBatch(quint8 Act, const std::vector<qint64> &numbers, const QPushButton *command);
     void RefreshStates();

@@ -1,5 +1,7 @@
 #include "UFrmCards.h"
 
+#include "UAllLostCard.h"
+
 #include "UAllUser.h"
 #include "UCardStation.h"
 
@@ -10,6 +12,7 @@
 #include "UEmployee.h"
 #include "UFormPower.h"
 #include "UFrmEditEmpAcs.h"
+#include "UFrmLostCard.h"
 #include "UFileDialogs.h"
 #include "UFrmEditEmployee.h"
 #include "UFrmImportEmp.h"
@@ -408,6 +411,8 @@ void TBFrmCardList::FormActivate()
 void TBFrmCardList::RefreshQury()
 {
     std::vector<RCardRow> rows = FModel->MakeRows(AllEmployee().ShowInVTVX(QuryStr, FShowBlack));
+    for (RCardRow &more : FModel->MoreRows(QuryStr))
+        rows.push_back(more);
     if (Range > 0)
         std::erase_if(rows, [this](const RCardRow &row) { return FModel->RangeOf(row) != Range; });
     FModel->Fill(rows);
@@ -465,7 +470,8 @@ void TBFrmCardList::TakeSelected()
 {
     CardsList.clear();
     for (int node : MVTV->SelectedNodes())
-        CardsList.push_back(AllEmployee().GeREmpDataByID(FModel->Record(node).EmployeeID));
+        if (FModel->Record(node).EmployeeID > 0)
+            CardsList.push_back(AllEmployee().GeREmpDataByID(FModel->Record(node).EmployeeID));
 }
 
 void TBFrmCardList::EditFocused(const QString &right)
@@ -473,8 +479,8 @@ void TBFrmCardList::EditFocused(const QString &right)
     if (!FormHasPowr(right) || !PersonDialog)
         return;
     const int node = MVTV->FocusedNode();
-    if (!FModel->IsNode(node))
-        return;
+    if (!FModel->IsNode(node) || FModel->Record(node).EmployeeID <= 0)
+        return; // no person: a number of the register of lost cards
     REmpData person = AllEmployee().GeREmpDataByID(FModel->Record(node).EmployeeID);
     if (!PersonDialog(person))
         return;
@@ -492,6 +498,16 @@ void TBFrmCardList::DeleteSelected(const QString &right, const QString &objectTe
         CardsList.clear();
         return;
     }
+    // A written card leaves with its holder only if it is back in the office; otherwise its
+    // number must still reach the controllers.
+    const auto written = std::count_if(CardsList.begin(), CardsList.end(),
+                                       [](const REmpData &p) { return TAllLostCard::CardWritten(p.Emp); });
+    TAllEmployee &emps = AllEmployee();
+    const TOldCard oldCards = emps.OldCardAnswer();
+    if (written > 0)
+        emps.SetOldCardAnswer(Messages().Ask(Lang("AskCardsReturned", "其中 %1 人的卡片写入过。卡片是否已收回？").arg(written))
+                                  ? TOldCard::Returned
+                                  : TOldCard::NotReturned);
     const bool progress = int(CardsList.size()) > DeleteProgressAbove;
     if (progress)
         FrmProcess().BeginProcess(Lang("Delete", "删除"), int(CardsList.size()));
@@ -511,6 +527,7 @@ void TBFrmCardList::DeleteSelected(const QString &right, const QString &objectTe
     }
     if (progress)
         FrmProcess().EndProcess();
+    emps.SetOldCardAnswer(oldCards);
     CardsList.clear();
     ShowCounts();
 }
@@ -548,12 +565,15 @@ TFrmCards::TFrmCards(QWidget *parent)
     MenuItem_Black = new QAction(QStringLiteral("转黑名单"), this);
     MenuItem_Black->setObjectName(QStringLiteral("MenuItem_Black"));
     connect(MenuItem_Black, &QAction::triggered, this, &TFrmCards::SetBlack);
+    MenuItem_Lost = new QAction(QStringLiteral("挂失补卡"), this);
+    MenuItem_Lost->setObjectName(QStringLiteral("MenuItem_Lost"));
+    connect(MenuItem_Lost, &QAction::triggered, this, &TFrmCards::LostCardClick);
     NShowAll = AddRange("NShowAll", QStringLiteral("全部"), 0);
     NNotWritten = AddRange("NNotWritten", QStringLiteral("未写卡"), 1 + int(TCardState::NotWritten));
     NToWrite = AddRange("NToWrite", QStringLiteral("待写卡"), 1 + int(TCardState::ToWrite));
     NExpired = AddRange("NExpired", QStringLiteral("已过期"), 1 + int(TCardState::Expired));
     QAction *first = PopupMenu->actions().value(0);
-    PopupMenu->insertActions(first, {MenuItem_Issue, MenuItem_Black});
+    PopupMenu->insertActions(first, {MenuItem_Issue, MenuItem_Lost, MenuItem_Black});
     PopupMenu->insertSeparator(first);
     PopupMenu->insertActions(first, {NShowAll, NNotWritten, NToWrite, NExpired});
     PopupMenu->insertSeparator(first);
@@ -567,6 +587,12 @@ TFrmCards::TFrmCards(QWidget *parent)
     PopupMenu->insertSeparator(first);
 
     ImportDialog = [this] { return RunImportEmployees(this); };
+    LostDialog = [this](REmpData &person) {
+        TFrmLostCard dlg(person, this);
+        dlg.exec();
+        person = dlg.Person();
+        return dlg.Changed();
+    };
     IssueDialog = [this](int count, REmpData &person) {
         TFrmEditEmpAcs dlg(this);
         dlg.EmpCount = count;
@@ -739,6 +765,18 @@ void TFrmCards::SetBlack()
             Model().RemoveNode(Model().NodeOfID(person.Emp.EmployeeID));
     CardsList.clear();
     ShowCounts();
+}
+
+void TFrmCards::LostCardClick()
+{
+    if (!FormHasPowr(QStringLiteral("SetBlackCard")))
+        return;
+    const int node = MVTV->FocusedNode();
+    if (!Model().IsNode(node) || Model().Record(node).EmployeeID <= 0 || !LostDialog)
+        return;
+    REmpData person = AllEmployee().GeREmpDataByID(Model().Record(node).EmployeeID);
+    if (LostDialog(person))
+        Model().RefreshRow(node);
 }
 
 void TFrmCards::WriteAcsClick()

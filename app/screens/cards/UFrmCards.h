@@ -63,6 +63,8 @@ public:
     virtual std::vector<RCardRow> MakeRows(const std::vector<int> &ids) const;
     // The range item (1 + its state) a row belongs to.
     virtual int RangeOf(const RCardRow &row) const { return 1 + int(row.State); }
+    // Rows that are no person of the registry (negative identities), matching the search.
+    virtual std::vector<RCardRow> MoreRows(const QString & /*query*/) const { return {}; }
     // One row per person, in the given order.
     void Fill(const std::vector<RCardRow> &rows);
     // The node showing the person; NoNode when none.
@@ -143,7 +145,7 @@ protected:
 
     // A checkable range item of the context menu showing the rows of RangeOf tag (0: all).
     QAction *AddRange(const char *name, const QString &text, int tag);
-    // CardsList := the selected rows' people (display order).
+    // CardsList := the selected rows' people (display order); rows of no person left out.
     void TakeSelected();
     // The personnel editor for the focused row, with the right key.
     void EditFocused(const QString &right);
@@ -168,6 +170,7 @@ public:
     QPushButton *Btn_Identify; // "识别卡片": what lies on the encoder
     QAction *MenuItem_Issue; // "发卡授权"
     QAction *MenuItem_Black; // "转黑名单"
+    QAction *MenuItem_Lost; // "挂失补卡"
     QAction *NShowAll; // every holder
     QAction *NNotWritten; // "未写卡"
     QAction *NToWrite; // "待写卡"
@@ -190,6 +193,9 @@ public:
 
     void IssueCard(); // "发卡授权"
     void SetBlack(); // "转黑名单"
+    void LostCardClick(); // "挂失补卡": the focused person
+    // The "挂失补卡" dialog for the person; true when it changed something (tests replace it).
+    std::function<bool(REmpData &person)> LostDialog;
     void WriteAcsClick(); // "写入权限"
     void IdentifyClick(); // "识别卡片"
     void RegCardClick(); // "空白卡片注册"

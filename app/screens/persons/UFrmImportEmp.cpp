@@ -401,6 +401,10 @@ void TFrmImportEmp::OKClick()
                        .arg(FOutcome.updated);
     if (FOutcome.cancelled)
         text += QLatin1Char('\n') + Lang("ImpCancelledRows", "导入已取消; 已保存的 %1 行保留。").arg(FOutcome.stored());
+    if (!FOutcome.lostCards.isEmpty())
+        text += QLatin1Char('\n')
+            + Lang("ImpLostCards", "这些已写入的旧卡已换号，已列入黑名单待写卡: ")
+            + FOutcome.lostCards.join(QLatin1String(", "));
     if (!FOutcome.failedLines.empty()) {
         QStringList lines;
         for (const int line : FOutcome.failedLines)

@@ -1,6 +1,7 @@
 // What each card carries: the write record and the card state against the database.
 
 #include "DomainTestEnv.h"
+#include "UAllLostCard.h"
 #include "UAllAccess.h"
 #include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
@@ -20,6 +21,7 @@ protected:
     void TearDown() override
     {
         FreeAllCardWrite();
+        FreeAllLostCard();
         FreeAllEmployee();
         FreeAllAccess();
         TDomainTest::TearDown();
@@ -115,6 +117,7 @@ TEST_P(TCardWriteTest, StateFollowsWhatTheDatabaseSaysTheCardMustCarry)
     EXPECT_EQ(AllCardWrite().State(b.EmployeeID), S::ToWrite);
     const std::vector<S> before = States(ids);
     FreeAllCardWrite();
+    FreeAllLostCard();
     FreeAllEmployee();
     FreeAllAccess();
     EXPECT_EQ(States(ids), before);
@@ -143,6 +146,7 @@ TEST_P(TCardWriteTest, HistoryAndARowTakenOverByANewPerson)
     ASSERT_EQ(next.EmployeeID, a.EmployeeID);
     EXPECT_EQ(AllCardWrite().State(next.EmployeeID), S::NotWritten);
     FreeAllCardWrite();
+    FreeAllLostCard();
     EXPECT_EQ(AllCardWrite().State(next.EmployeeID), S::NotWritten);
     RCardWrite last;
     EXPECT_FALSE(AllCardWrite().LastWrite(next.EmployeeID, last));
@@ -156,6 +160,7 @@ TEST_P(TCardWriteTest, TheTableIsAddedToADatabaseMadeBeforeIt)
     const REmployee a = AddPerson(QStringLiteral("A"), QStringLiteral("1001"), 1);
     Written(a.EmployeeID);
     FreeAllCardWrite();
+    FreeAllLostCard();
     EXPECT_EQ(AllCardWrite().State(a.EmployeeID), S::Normal);
     EXPECT_TRUE(DataSystem().EnsureCardWriteTable().ok()); // a second time changes nothing
     EXPECT_EQ(AllCardWrite().History(a.EmployeeID).size(), 1u);

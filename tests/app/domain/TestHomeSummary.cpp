@@ -1,6 +1,7 @@
 // The home screen's counts and first steps, from the registries over a throwaway database.
 
 #include "DomainTestEnv.h"
+#include "UAllLostCard.h"
 #include "UAccess.h"
 #include "UAllAccess.h"
 #include "UAllBlackWrite.h"
@@ -25,6 +26,7 @@ protected:
     static void FreeRegistries()
     {
         FreeAllCardWrite();
+        FreeAllLostCard();
         FreeAllBlackWrite();
         FreeAllEmployee();
         FreeAllAccess();

@@ -2,6 +2,7 @@
 // rows stored whole or not at all, a cancelled import, export and import again.
 
 #include "DomainTestEnv.h"
+#include "UAllLostCard.h"
 #include "UAllAccess.h"
 #include "UAllCardWrite.h"
 #include "UAllConfig.h"
@@ -103,6 +104,7 @@ protected:
         FreeAllEmployee();
         FreeAllAccess();
         FreeAllCardWrite();
+        FreeAllLostCard();
     }
     // A person added as the editor adds one, with a card.
     int Add(const QString &code, const QString &card)

@@ -4,6 +4,7 @@
 // simulated encoder on the bus that the card writer has found.
 
 #include "UAllAccess.h"
+#include "UAllLostCard.h"
 #include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
 #include "UAllControl.h"
@@ -74,10 +75,12 @@ protected:
     {
         // Every test starts from its own database: no registry may keep the last one's rows.
         FreeAllCardWrite();
+        FreeAllLostCard();
         FreeAllBlackWrite();
         FreeAllEmployee();
         FreeAllAccess();
         FreeAllCardWrite();
+        FreeAllLostCard();
         FreeAllControl();
         FreeAllLog();
         ResetUsersForTest();
