@@ -3,6 +3,7 @@
 #include "UAllConfig.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -42,6 +43,15 @@ bool TQtMessages::Ask(const QString &text)
     return ShowBox(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+int TQtMessages::Choose(const QString &text, const QStringList &items)
+{
+    if (items.isEmpty())
+        return -1;
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(BoxParent(), QString(), text, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 void InstallGuiMessages()

@@ -11,6 +11,7 @@ public:
     void Info(const QString &text) override;
     void Error(const QString &text) override;
     bool Ask(const QString &text) override;
+    int Choose(const QString &text, const QStringList &items) override;
 };
 
 // Installs one shared TQtMessages as Messages().

@@ -8,7 +8,7 @@
 #include <QString>
 
 struct RRecordedMessage {
-    enum Kind { Info, Error, Ask };
+    enum Kind { Info, Error, Ask, Choose };
     Kind kind;
     QString text;
 
@@ -31,11 +31,26 @@ public:
         return Answers.isEmpty() ? DefaultAnswer : Answers.dequeue();
     }
 
+    int Choose(const QString &text, const QStringList &items) override
+    {
+        Records.append({RRecordedMessage::Choose, text});
+        ChoiceItems.append(items);
+        return Choices.isEmpty() ? -1 : Choices.dequeue();
+    }
+
     // The next questions are answered in this order; then DefaultAnswer.
     void QueueAnswer(bool yes) { Answers.enqueue(yes); }
-    void Clear() { Records.clear(); }
+    // The next choices take these indexes (-1: cancelled); then cancelled.
+    void QueueChoice(int index) { Choices.enqueue(index); }
+    void Clear()
+    {
+        Records.clear();
+        ChoiceItems.clear();
+    }
 
     QList<RRecordedMessage> Records;
+    QList<QStringList> ChoiceItems; // the items offered by each choice, in order
     QQueue<bool> Answers;
+    QQueue<int> Choices;
     bool DefaultAnswer = false;
 };
