@@ -13,13 +13,16 @@ using TChar8 = std::array<quint8, 8>;
 // The zero date-time of the stored formats (1899-12-30 00:00:00): what an unset end date is.
 QDateTime ZeroDateTime();
 
+// The largest use count a card and an access string hold (16 bits).
+constexpr int MaxAcsTimes = 65535;
+
 // Which doors, elevators and floors a card opens, until when, how often and at which level.
 struct RAcsData {
     TChar48 AcsDoorAddr {}; // door A: bit mod 8 of byte div 8
     TChar8 AcsSTAddr {}; // elevator address per slot, 0 = empty
     std::array<quint64, 8> AcsSTLevel {}; // floor n of the slot's elevator: bit n-1
     bool UseTimes = false;
-    qint32 Times = 0; // 0..65535 are representable
+    qint32 Times = 0; // 0..MaxAcsTimes are representable
     QDateTime EndDate = ZeroDateTime();
     bool AllST = false;
     qint32 CardLevel = 0; // 0 normal, 1 pass card, 2 no end date

@@ -38,6 +38,12 @@ bool TMessages::AskOkCancel(const QString &text)
     return false;
 }
 
+int TMessages::Choose(const QString &text, const QStringList &items)
+{
+    Print("choice (cancelled)", QString(), text + QLatin1Char(' ') + items.join(QLatin1Char('|')));
+    return -1;
+}
+
 TMessages &Messages()
 {
     static TMessages fallback;

@@ -3,6 +3,7 @@
 // dialog implementation at start-up; tests install a recorder that answers from a queue.
 
 #include <QString>
+#include <QStringList>
 
 class TMessages {
 public:
@@ -15,9 +16,13 @@ public:
     virtual bool Ask(const QString &text);
     // An instruction to carry out before going on, with OK and Cancel; true on OK.
     virtual bool AskOkCancel(const QString &text);
+    // A question answered by choosing one of items (empty caption); the index chosen, -1
+    // when the operator cancels.
+    virtual int Choose(const QString &text, const QStringList &items);
 };
 
-// The installed implementation; without one, texts go to stderr and questions are answered No.
+// The installed implementation; without one, texts go to stderr, questions are answered No
+// and choices cancelled.
 TMessages &Messages();
 
 // Installs an implementation (not owned); nullptr restores the stderr default.

@@ -518,6 +518,50 @@ bool TMDCard::CheckCard(int EmployeeID, const QString &CardNo)
     return CheckValue(QStringLiteral("CardNO"), EmployeeID, stored.value(), QStringLiteral("CheckCard"));
 }
 
+bool TMDCard::CardHolder(int EmployeeID, const QString &CardNo, QString &Name, QString &Code)
+{
+    const auto stored = Config().SaveInputCard(CardNo);
+    if (!stored || stored.value() == QLatin1String("0"))
+        return false;
+    auto q = FSystem.Run(
+        QStringLiteral("select EmployeeName, EmployeeCode from TEmployee where deleted = :Deleted "
+                       "and CardNO = :Value and EmployeeID <> :EmployeeID"),
+        {{Id("Deleted"), false}, {Id("Value"), stored.value()}, {Id("EmployeeID"), EmployeeID}});
+    if (!q) {
+        Log(q.error(), QStringLiteral("CardHolder"));
+        return false;
+    }
+    QSqlQuery &query = q.value();
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            Log(query.lastError().text(), QStringLiteral("CardHolder"));
+        return false;
+    }
+    Name = query.value(0).toString();
+    Code = query.value(1).toString();
+    query.finish();
+    return true;
+}
+
+int TMDCard::CountAccessHolders(int AccessID)
+{
+    auto q = FSystem.Run(
+        QStringLiteral("select count(*) from TEmployee where deleted = :Deleted and ACCESSID = :AccessID"),
+        {{Id("Deleted"), false}, {Id("AccessID"), AccessID}});
+    if (!q) {
+        Log(q.error(), QStringLiteral("CountAccessHolders"));
+        return -1;
+    }
+    QSqlQuery &query = q.value();
+    if (!query.next()) {
+        Log(query.lastError().text(), QStringLiteral("CountAccessHolders"));
+        return -1;
+    }
+    const int count = query.value(0).toInt();
+    query.finish();
+    return count;
+}
+
 bool TMDCard::CheckCode(int EmployeeID, const QString &Code)
 {
     return CheckValue(QStringLiteral("EmployeeCode"), EmployeeID, Code, QStringLiteral("CheckCode"));

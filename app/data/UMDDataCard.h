@@ -91,6 +91,12 @@ public:
     bool CheckCard(int EmployeeID, const QString &CardNo); // CardNo as typed
     bool CheckCode(int EmployeeID, const QString &Code);
     bool CheckNO(int EmployeeID, const QString &PersonCode);
+    // The person other than EmployeeID, not deleted, who holds the card (CardNo as typed):
+    // its name and staff number. False when nobody does or the database fails.
+    bool CardHolder(int EmployeeID, const QString &CardNo, QString &Name, QString &Code);
+    // How many persons not deleted have the predefined permission AccessID; -1 when the
+    // database fails.
+    int CountAccessHolders(int AccessID);
 
     // --- card writes (TCardWrite) --------------------------------------------------------
     TRSI AddCardWrite(RCardWrite &AData); // fills WriteID

@@ -2,8 +2,10 @@
 
 #include "UAllLanguage.h"
 #include "UAllLog.h"
-#include "UMDDataDiv.h"
+#include "UEmployee.h"
 #include "ULiveChanges.h"
+#include "UMDDataCard.h"
+#include "UMDDataDiv.h"
 #include "UMessages.h"
 #include "UPublicObject.h"
 
@@ -20,10 +22,16 @@ std::unique_ptr<TAllAccess> &Instance()
     return instance;
 }
 
-void LogChange(const char *key, const char *def, const RAcsItem &item, bool ok)
+QString Lang(const char *key, const char *def)
+{
+    return LangStr(QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+void LogChange(const char *key, const char *def, const RAcsItem &item, bool ok,
+               const QString &more = QString())
 {
     AllLog().AddLog(LangStr(QString::fromLatin1(key), QString::fromUtf8(def)),
-                    item.AccessName + QLatin1Char(' '), ok);
+                    item.AccessName + QLatin1Char(' ') + more, ok);
 }
 
 } // namespace
@@ -144,17 +152,74 @@ bool TAllAccess::DeleteAcs(const RAcsItem &AData)
 {
     if (AData.AccessID == ProtectedAccessID)
         return false;
+    const std::size_t holders = AllEmployee().HoldersOf(AData.AccessID).size();
+    if (holders > 0) {
+        // Nobody may keep a permission that is gone: the holders move first.
+        std::vector<int> targets;
+        QStringList names;
+        for (const RAcsItem &item : FItems) {
+            if (item.AccessID == AData.AccessID)
+                continue;
+            targets.push_back(item.AccessID);
+            names << item.AccessName;
+        }
+        const int chosen = Messages().Choose(
+            Lang("DeleteAcsInUse",
+                 "权限 %1 有 %2 人正在使用。删除前须把他们转到另一个权限（他们的卡将变为待写卡），请选择：")
+                .arg(AData.AccessName, QString::number(holders)), // at once: a name may hold "%2"
+            names);
+        if (chosen < 0 || std::size_t(chosen) >= targets.size())
+            return false;
+        return DeleteAcsMovingHolders(AData, targets[std::size_t(chosen)]);
+    }
     if (!MsgLang().AskToDelete(LangStr(QStringLiteral("DeleteOneAcs"), QStringLiteral("权限")),
                                AData.AccessName))
         return false;
-    const bool ok = MDHardware().DelelteAccess(AData) == RSI_M_OK;
-    if (ok) {
-        const int i = IndexOf(AData.AccessID);
-        if (i >= 0)
-            FItems.removeAt(i);
+    return StoreDeletion(AData, RAcsItem {});
+}
+
+bool TAllAccess::DeleteAcsMovingHolders(const RAcsItem &AData, int MoveTo)
+{
+    RAcsItem target;
+    if (AData.AccessID == ProtectedAccessID || MoveTo == AData.AccessID || !GetAccessByID(MoveTo, target))
+        return false;
+    return StoreDeletion(AData, target);
+}
+
+bool TAllAccess::StoreDeletion(const RAcsItem &AData, const RAcsItem &target)
+{
+    const std::size_t holders = AllEmployee().HoldersOf(AData.AccessID).size();
+    if (holders > 0 && target.AccessID <= 0)
+        return false;
+    bool othersHold = false;
+    const TStatus done = AllEmployee().MoveAccessHolders(AData.AccessID, target, [&]() -> TStatus {
+        // A person given the permission on another workstation since the list was read
+        // would keep a permission that is gone.
+        const int left = MDCard().CountAccessHolders(AData.AccessID);
+        if (left != 0) {
+            othersHold = left > 0;
+            return RError {othersHold ? RecordChangedText() : Lang("DothingErr", "操作失败！")};
+        }
+        if (MDHardware().DelelteAccess(AData) != RSI_M_OK)
+            return RError {Lang("DothingErr", "操作失败！")};
+        // Written with the group.
+        LogChange("DeleteAccess", "删除预定义权限", AData, true,
+                  holders == 0 ? QString()
+                               : Lang("AcsHoldersMoved", "人员转到 %1，数量：%2")
+                                     .arg(target.AccessName, QString::number(holders)));
+        return {};
+    });
+    if (!done) {
+        LogChange("DeleteAccess", "删除预定义权限", AData, false);
+        if (othersHold)
+            AllEmployee().Refresh(); // the holders added elsewhere are seen next time
+        Messages().Error(Lang("DeleteAcsRefused", "权限没有删除：") + done.error());
+        return false;
     }
-    LogChange("DeleteAccess", "删除预定义权限", AData, ok);
-    return ok;
+    const int i = IndexOf(AData.AccessID);
+    if (i >= 0)
+        FItems.removeAt(i);
+    return true;
 }
 
 QString TAllAccess::GetAccessName(int AcsID) const

@@ -33,9 +33,15 @@ public:
     // Reads one permission again (another workstation changed it): replaced, added in
     // table order, or taken out when it is gone. False when the table cannot be read.
     bool RefreshAccess(int AcsID);
-    // Never permission 1 (no question, no log). Otherwise asks the delete question first;
-    // a No returns false without a log entry.
+    // Never permission 1 (no question, no log). A permission nobody holds: the delete
+    // question first; a No returns false without a log entry. A permission persons hold:
+    // the operator is told how many and chooses the permission they move to; without a
+    // choice nothing is deleted (no log entry), with one as DeleteAcsMovingHolders.
     bool DeleteAcs(const RAcsItem &AData);
+    // Moves every holder of AData to the predefined permission MoveTo and deletes AData,
+    // stored together or not at all (no question); a refusal is told in a message. Never
+    // permission 1, nor a move to AData itself or to a permission that is not there.
+    bool DeleteAcsMovingHolders(const RAcsItem &AData, int MoveTo);
 
     // Name of the permission; the "set for this person" text for -1; empty when unknown.
     QString GetAccessName(int AcsID) const;
@@ -53,6 +59,8 @@ public:
 
 private:
     int IndexOf(int AcsID) const;
+    // The moves to target (none without holders) and the deletion in one group, logged.
+    bool StoreDeletion(const RAcsItem &AData, const RAcsItem &target);
     static RAcsItem ReadRow(const TDataSet &ds, QStringList &unreadable);
     static void LogUnreadable(const QStringList &unreadable);
 

@@ -21,12 +21,6 @@ std::unique_ptr<TAllCardWrite> &Instance()
     return instance;
 }
 
-// The card number a person's text names, as the encoder reads it; -1 when it names none.
-qint64 CardValue(QStringView text)
-{
-    return Config().EncoderCardFromShown(text).value_or(-1);
-}
-
 // A recorded write keeps the number in the encoder's form already (older records may hold
 // bits beyond the encoder's 24).
 qint64 RecordedValue(const QString &text)
@@ -47,6 +41,8 @@ QString CardStateText(TCardState state)
         return LangStr(QStringLiteral("CardStateToWrite"), QStringLiteral("待写卡"));
     case TCardState::Expired:
         return LangStr(QStringLiteral("CardStateExpired"), QStringLiteral("已过期"));
+    case TCardState::NoCard:
+        return LangStr(QStringLiteral("CardStateNoCard"), QStringLiteral("无卡"));
     case TCardState::Normal:
         break;
     }
@@ -157,63 +153,72 @@ std::vector<TCardState> TAllCardWrite::States(const std::vector<int> &ids) const
     const QDateTime now = Now();
     const QDate today = now.date();
     const QTime timeNow = now.time();
-    const auto passed = [&](const QDateTime &end) {
-        if (!end.isValid())
+    // Dates up to day 100 of the stored formats mean none, as the card list shows them.
+    const QDate noDateUntil = ZeroDateTime().date().addDays(100);
+    const auto ended = [&](const RAcsData &acs) {
+        if (acs.CardLevel == 2 || !acs.EndDate.isValid())
+            return false; // the level without an end date
+        const QDate day = acs.EndDate.date();
+        if (day <= noDateUntil)
             return false;
-        const QDate day = end.date();
-        return day < today || (day == today && end.time() < timeNow);
+        return day < today || (day == today && acs.EndDate.time() < timeNow);
     };
     // The predefined permissions once: their strings and whether they have ended.
     struct RPredefined {
         QString AcsString;
-        bool Passed = false;
+        bool Ended = false;
     };
     QHash<int, RPredefined> predefined;
     for (const RAcsItem &item : AllAccess().Items()) {
         // The written copy of an equal string, so that most comparisons below are one of
         // two pointers.
         const auto written = FStrings.constFind(item.AcsSrting);
-        predefined.insert(item.AccessID, {written != FStrings.constEnd() ? written.value() : item.AcsSrting,
-                                          passed(item.AcsData.EndDate)});
+        predefined.insert(
+            item.AccessID,
+            {written != FStrings.constEnd() ? written.value() : item.AcsSrting, ended(item.AcsData)});
     }
     const TAllEmployee &emps = AllEmployee();
+    const TConfig &config = Config();
 
     const QString none;
     std::vector<TCardState> states;
     states.reserve(ids.size());
     for (const int id : ids) {
+        const int slot = emps.IndexOfID(id);
+        const QStringView card = emps.Text(slot, TEmpText::CardNo).trimmed();
+        if (card.isEmpty() || card == u"0") {
+            states.push_back(TCardState::NoCard);
+            continue;
+        }
+        const int accessID = emps.AccessIDAt(slot);
+        const QString *acs = &none;
+        bool passed = false;
+        if (accessID > 0) {
+            const auto p = predefined.constFind(accessID);
+            if (p != predefined.constEnd()) {
+                acs = &p->AcsString;
+                passed = p->Ended;
+            }
+        } else if (accessID < 0) {
+            if (const TAllEmployee::RAcsShared *own = emps.AcsAt(slot)) {
+                acs = &own->AcsString;
+                passed = ended(own->AcsData);
+            }
+        }
+        if (passed) {
+            states.push_back(TCardState::Expired);
+            continue;
+        }
         const RLast *last = Last(id);
         if (!last) {
             states.push_back(TCardState::NotWritten);
             continue;
         }
-        const int slot = emps.IndexOfID(id);
-        const int accessID = emps.AccessIDAt(slot);
-        const QString *acs = &none;
-        const QDateTime *endDate = nullptr;
-        bool ended = false;
-        if (accessID > 0) {
-            const auto p = predefined.constFind(accessID);
-            if (p != predefined.constEnd()) {
-                acs = &p->AcsString;
-                ended = p->Passed;
-            }
-        } else if (accessID < 0) {
-            if (const TAllEmployee::RAcsShared *own = emps.AcsAt(slot)) {
-                acs = &own->AcsString;
-                endDate = &own->AcsData.EndDate;
-            }
-        }
         const bool sameAcs = (last->AcsString.constData() == acs->constData()
                               && last->AcsString.size() == acs->size())
             || last->AcsString == *acs;
-        const bool sameCard = last->CardNo == CardValue(emps.Text(slot, TEmpText::CardNo));
-        if (!last->Complete || !sameAcs || !sameCard)
-            states.push_back(TCardState::ToWrite);
-        else if (ended || (endDate && passed(*endDate)))
-            states.push_back(TCardState::Expired);
-        else
-            states.push_back(TCardState::Normal);
+        const bool sameCard = config.EncoderCardMatches(int(quint32(last->CardNo)), card);
+        states.push_back(last->Complete && sameAcs && sameCard ? TCardState::Normal : TCardState::ToWrite);
     }
     return states;
 }

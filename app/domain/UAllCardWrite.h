@@ -19,9 +19,11 @@ enum class TCardState : quint8 {
     NotWritten, // never written
     ToWrite, // the card no longer carries the effective permission or the card number, or its
              // last write failed half-way
-    Expired, // the effective permission's end date has passed
+    Expired, // the effective permission's end date has passed (written or not: nothing to write)
     Normal,
+    NoCard, // the person holds no card number: there is no card to write
 };
+constexpr int CardStateCount = int(TCardState::NoCard) + 1;
 
 // What a card carries about its validity, from the last permission written to it.
 struct RCarriedEnd {
@@ -32,7 +34,7 @@ struct RCarriedEnd {
     bool Expired(const QDateTime &now) const { return Known && Level != 2 && End.isValid() && End < now; }
 };
 
-// "未写卡", "待写卡", "已过期", "正常" from the language resources.
+// "未写卡", "待写卡", "已过期", "正常", "无卡" from the language resources.
 QString CardStateText(TCardState state);
 
 class TAllCardWrite {
@@ -49,9 +51,15 @@ public:
     bool Forget(int EmployeeID);
 
     // The states of the persons with these identities, in the same order; one pass over
-    // the predefined permissions, then a constant amount of work per person.
+    // the predefined permissions, then a constant amount of work per person. A person
+    // without a card number has NoCard; then an ended permission (level 2 has no end date)
+    // is Expired whether or not the card was written; then the write decides. The card
+    // numbers recorded are the encoder's; they are compared through the site's card format.
     std::vector<TCardState> States(const std::vector<int> &ids) const;
     TCardState State(int EmployeeID) const;
+
+    // Whether the person's card has been written at least once (and not forgotten since).
+    bool EverWritten(int EmployeeID) const { return Last(EmployeeID) != nullptr; }
 
     // Every write of one person, the newest first (read from the table).
     std::vector<RCardWrite> History(int EmployeeID) const;

@@ -782,7 +782,7 @@ bool TAllEmployee::AddEmployee(REmpData &Data)
     const bool ok = code == RSI_M_OK;
     if (ok)
         e.EmployeeID = stored.value().Emp.EmployeeID;
-    RefuseTakenCard(code);
+    RefuseTakenCard(code, e);
     AllLog().AddLog(Lang("AddEmp", "增加人员"), PersonText(e), ok);
     if (ok) {
         OverwriteOrPlace(e);
@@ -806,7 +806,7 @@ bool TAllEmployee::AddEmployeeWithCardAcs(REmpData &Data)
     const TRSI code = stored ? MDCard().AddEmployee(stored.value(), true) : RSI_M_Other;
     ok = code == RSI_M_OK;
     e.EmployeeID = ok ? stored.value().Emp.EmployeeID : 0;
-    RefuseTakenCard(code);
+    RefuseTakenCard(code, e);
     AllLog().AddLog(Lang("AddEmp", "增加人员"), added, ok);
     AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
     if (ok) {
@@ -825,7 +825,7 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
     const TResult<REmpData> stored = ForStorage(e);
     const TRSI code = stored ? MDCard().EditEmployee(stored.value(), AData.Emp.TimeStamp) : RSI_M_Other;
     const bool ok = code == RSI_M_OK;
-    RefuseTakenCard(code);
+    RefuseTakenCard(code, e);
     AllLog().AddLog(Lang("EditEmp", "编辑人员"), PersonText(e), ok);
     if (code == RSI_M_Changed)
         RefuseStale(e.EmployeeID);
@@ -881,7 +881,7 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
         SettleOldCard(*before, oldCard, false);
     if (!ok)
         e.TimeStamp = loadedStamp; // nothing stored: the record still matches the row
-    RefuseTakenCard(code);
+    RefuseTakenCard(code, e);
     AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), ok);
     if (code == RSI_M_Changed) {
         RefuseStale(e.EmployeeID);
@@ -953,12 +953,81 @@ int TAllEmployee::IssueToMany(std::vector<REmpData> &people, const REmpData &cho
     return stored;
 }
 
-void TAllEmployee::RefuseTakenCard(TRSI code)
+std::vector<int> TAllEmployee::HoldersOf(int AccessID) const
+{
+    std::vector<int> ids;
+    for (const TEmpSlot &s : FSlots)
+        if (s.EmployeeID > 0 && !(s.Flags & FlagDeleted) && s.AccessID == AccessID)
+            ids.push_back(s.EmployeeID);
+    return ids;
+}
+
+TStatus TAllEmployee::MoveAccessHolders(int FromID, const RAcsItem &To, const std::function<TStatus()> &also)
+{
+    std::vector<REmployee> moved;
+    for (const int id : HoldersOf(FromID))
+        moved.push_back(GeREmpDataByID(id).Emp);
+    if (const TStatus begun = DataSystem().BeginBatch(); !begun)
+        return begun;
+    TStatus result;
+    int stale = 0;
+    for (REmployee &e : moved) {
+        const QDateTime loadedStamp = e.TimeStamp;
+        e.TimeStamp = NextStamp(loadedStamp);
+        e.AccessID = To.AccessID;
+        e.AcsData = To.AcsData;
+        e.AcsString = To.AcsSrting;
+        REmpData d;
+        d.Emp = e;
+        const TRSI code = MDCard().EditEmpCardAcs(d, true, loadedStamp);
+        AllLog().AddLog(Lang("EditEmpAcs", "修改卡权限"), PersonText(e) + QLatin1Char(' '), code == RSI_M_OK);
+        if (code != RSI_M_OK) {
+            if (code == RSI_M_Changed)
+                stale = e.EmployeeID;
+            result = RError {code == RSI_M_Changed ? RecordChangedText()
+                                                   : Lang("EditEmpAcsFailed", "修改卡权限失败")};
+            break;
+        }
+    }
+    if (result && also)
+        result = also();
+    if (result)
+        result = DataSystem().CommitBatch();
+    else
+        DataSystem().RollbackBatch();
+    if (!result) {
+        if (stale > 0)
+            RefreshPerson(stale); // the list shows the stored version
+        return result;
+    }
+    for (const REmployee &e : moved)
+        Overwrite(e);
+    return {};
+}
+
+void TAllEmployee::RefuseTakenCard(TRSI code, const REmployee &e)
 {
     // The database's unique rule refused a card number another workstation gave out since
     // the check: the operator reads what the check would have said.
     if (code == RSI_M_Exist)
-        Messages().Error(Lang("CardIsExist", "该卡已经被使用了!"));
+        Messages().Error(TakenCardText(e.EmployeeID, e.CardNo));
+}
+
+QString TAllEmployee::TakenCardText(int AEmployeeID, const QString &ACard)
+{
+    QString name;
+    QString code;
+    // Inside a group a refused statement may have ended the transaction: no look-up there.
+    if (DataSystem().OpenBatch() == 0 && MDCard().CardHolder(AEmployeeID, ACard, name, code))
+        return CardTakenText(name, code);
+    return CardTakenText(QString(), QString());
+}
+
+QString CardTakenText(const QString &HolderName, const QString &HolderCode)
+{
+    const QString text = LangStr(QStringLiteral("CardIsExist"), QStringLiteral("该卡已经被使用了!"));
+    const QString holder = QString(HolderName + QLatin1Char(' ') + HolderCode).trimmed();
+    return holder.isEmpty() ? text : text + QStringLiteral(" (") + holder + QLatin1Char(')');
 }
 
 bool TAllEmployee::SetBlack(REmpData &AData, bool isBlack)
@@ -1066,7 +1135,7 @@ bool TAllEmployee::CheckCard(bool shdlg, int AEmployeeID, const QString &ACard)
     }
     const bool taken = MDCard().CheckCard(AEmployeeID, value <= 0 ? QStringLiteral("0") : ACard);
     if (taken && shdlg)
-        Messages().Error(Lang("CardIsExist", "该卡已经被使用了!"));
+        Messages().Error(TakenCardText(AEmployeeID, ACard));
     return taken;
 }
 

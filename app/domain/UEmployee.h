@@ -13,6 +13,7 @@
 // string share one copy of it and of its decoded permission; photos are never loaded with
 // the list.
 
+#include "UAccess.h"
 #include "UEmpRecord.h"
 #include "UResult.h"
 #include "UTRSI.h"
@@ -99,6 +100,15 @@ public:
     // Returns the number of people stored.
     int IssueToMany(std::vector<REmpData> &people, const REmpData &chosen, int maxFailuresInARow,
                     const std::function<bool(const REmpData &person, bool ok)> &onStored);
+    // Moves every person not deleted whose choice is the predefined permission FromID to
+    // the predefined permission To, then runs also (a change that belongs with the moves),
+    // all in one group: stored together or not at all. Each person is changed by identity
+    // and the stamp it was read with and logged as EditEmpCardAcs logs; a person another
+    // workstation changed meanwhile, or a failing also, stores nothing (the error says why).
+    // On success the list shows the moved persons with To.
+    TStatus MoveAccessHolders(int FromID, const RAcsItem &To, const std::function<TStatus()> &also);
+    // The identities of the persons not deleted whose choice is the predefined permission.
+    std::vector<int> HoldersOf(int AccessID) const;
     // Sets BlackChange() on success; logged with the card number.
     bool SetBlack(REmpData &AData, bool isBlack);
 
@@ -224,8 +234,11 @@ private:
     bool PhotoNameShared(const REmployee &Emp) const;
     // The person as stored before a change, for FollowPhotoFile; nothing with SaveType 0.
     std::optional<REmployee> StoredPerson(int ID) const;
-    // Shows the card-in-use message when the database refused a card number (code 5).
-    static void RefuseTakenCard(TRSI code);
+    // Shows the card-in-use message, naming the holder, when the database refused the
+    // card number of e (code 5).
+    static void RefuseTakenCard(TRSI code, const REmployee &e);
+    // The card-in-use message naming who else holds the card, as the database says.
+    static QString TakenCardText(int AEmployeeID, const QString &ACard);
 
     // Slots [0, FDenseEnd): person N in slot N - 1 (unless records were taken out), gaps as
     // empty records; from FDenseEnd on: persons with higher identities, ascending, no gaps.
@@ -250,6 +263,10 @@ private:
     // A refused stale edit: reads the person again and tells the operator.
     void RefuseStale(int ID);
 };
+
+// "该卡已经被使用了!" followed by the holder's name and staff number (without them when
+// the holder is not known).
+QString CardTakenText(const QString &HolderName, const QString &HolderCode);
 
 TAllEmployee &AllEmployee();
 // Makes the registry anew with a progress handler for its load (start-up).

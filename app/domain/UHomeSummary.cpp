@@ -54,7 +54,9 @@ RHomeSummary HomeSummary(const QDateTime &now)
             ++s.BlackCards;
         if (!HasCard(e))
             continue;
-        ++s.IssuedCards;
+        // Issued: the card has carried a permission; a number typed in is not a card yet.
+        if (AllCardWrite().EverWritten(e.EmployeeID))
+            ++s.IssuedCards;
         RAcsData acs = e.AcsData;
         RAcsItem shared;
         if (e.AccessID > 0 && AllAccess().GetAccessByID(e.AccessID, shared))
@@ -63,16 +65,13 @@ RHomeSummary HomeSummary(const QDateTime &now)
             ++s.EndingSoon;
     }
 
-    // Cards of people not on the blacklist that do not carry what the database says.
+    // Cards of people not on the blacklist that do not carry what the database says (no
+    // card and an ended permission are states of their own).
     const std::vector<int> holders = persons.ShowInVTVX(QString(), false);
     const std::vector<TCardState> states = AllCardWrite().States(holders);
-    s.CardsToWrite = 0;
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        const bool needsWrite = states[i] == TCardState::NotWritten || states[i] == TCardState::ToWrite;
-        const QStringView card = persons.Text(persons.IndexOfID(holders[i]), TEmpText::CardNo).trimmed();
-        if (needsWrite && !card.isEmpty() && card != u"0")
-            ++s.CardsToWrite;
-    }
+    s.CardsToWrite = int(std::count_if(states.begin(), states.end(), [](TCardState state) {
+        return state == TCardState::NotWritten || state == TCardState::ToWrite;
+    }));
 
     s.BlackCardsToWrite = int(AllBlackWrite().ToDeliver().size());
 

@@ -11,10 +11,10 @@ struct RHomeSummary {
     TEncoderState Encoder = esNotFound;
     int Controllers = 0;
     int Persons = 0; // not deleted
-    int IssuedCards = 0; // persons with a card number
-    int EndingSoon = 0; // issued cards whose permission ends within EndingSoonDays
+    int IssuedCards = 0; // persons with a card number whose card was written at least once
+    int EndingSoon = 0; // cards not on the blacklist whose permission ends within EndingSoonDays
     int BlackCards = 0; // persons on the blacklist
-    // Issued cards not on the blacklist never written or behind the database.
+    // Cards of persons not on the blacklist never written or behind the database.
     int CardsToWrite = 0;
     // Blacklisted cards that still open doors: carried on no blacklist card yet, not expired.
     int BlackCardsToWrite = 0;

@@ -406,8 +406,10 @@ std::vector<RImportRow> TPersonImport::Validate() const
                 else
                     fileCards.insert(e.CardNo, row.line);
                 const int holder = storedCards.value(e.CardNo);
-                if (holder > 0 && holder != row.existingID)
-                    row.problems.append(Lang("CardIsExist", "该卡已经被使用了!"));
+                if (holder > 0 && holder != row.existingID) {
+                    const REmployee taker = all.GeREmpDataByID(holder).Emp;
+                    row.problems.append(CardTakenText(taker.EmployeeName, taker.EmployeeCode));
+                }
             } else {
                 e.CardNo = QStringLiteral("0");
             }

@@ -3,6 +3,7 @@
 #include "UAllConfig.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -49,6 +50,15 @@ bool TQtMessages::AskOkCancel(const QString &text)
     return ShowBox(QMessageBox::Information, QString(), text, QMessageBox::Ok | QMessageBox::Cancel,
                    QMessageBox::Ok)
         == QMessageBox::Ok;
+}
+
+int TQtMessages::Choose(const QString &text, const QStringList &items)
+{
+    if (items.isEmpty())
+        return -1;
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(BoxParent(), QString(), text, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 void InstallGuiMessages()

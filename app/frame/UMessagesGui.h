@@ -12,6 +12,7 @@ public:
     void Error(const QString &text) override;
     bool Ask(const QString &text) override;
     bool AskOkCancel(const QString &text) override;
+    int Choose(const QString &text, const QStringList &items) override;
 };
 
 // Installs one shared TQtMessages as Messages().

@@ -10,7 +10,7 @@
 #include <functional>
 
 struct RRecordedMessage {
-    enum Kind { Info, Error, Ask, AskOk };
+    enum Kind { Info, Error, Ask, AskOk, Choose };
     Kind kind;
     QString text;
 
@@ -30,15 +30,30 @@ public:
     bool Ask(const QString &text) override { return Answer(RRecordedMessage::Ask, text); }
     bool AskOkCancel(const QString &text) override { return Answer(RRecordedMessage::AskOk, text); }
 
+    int Choose(const QString &text, const QStringList &items) override
+    {
+        Records.append({RRecordedMessage::Choose, text});
+        ChoiceItems.append(items);
+        return Choices.isEmpty() ? -1 : Choices.dequeue();
+    }
+
     // The next questions are answered in this order; then DefaultAnswer.
     void QueueAnswer(bool yes) { Answers.enqueue(yes); }
-    void Clear() { Records.clear(); }
+    // The next choices take these indexes (-1: cancelled); then cancelled.
+    void QueueChoice(int index) { Choices.enqueue(index); }
+    void Clear()
+    {
+        Records.clear();
+        ChoiceItems.clear();
+    }
 
     // Called with each question before it is answered (e.g. to lay the next card).
     std::function<void(const QString &)> OnAsk;
 
     QList<RRecordedMessage> Records;
+    QList<QStringList> ChoiceItems; // the items offered by each choice, in order
     QQueue<bool> Answers;
+    QQueue<int> Choices;
     bool DefaultAnswer = false;
 
 private:

@@ -300,8 +300,17 @@ void TAcsPanel::SelectAllOfTab(bool on)
 bool TAcsPanel::CheckCount() const
 {
     const QString times = Edit_Times->text().trimmed();
-    return PublicObject().VarIsNumeric(times.isEmpty() ? QStringLiteral("0") : times,
-                                       LangStr(QStringLiteral("AcsTimes"), QStringLiteral("次数")));
+    const QString name = LangStr(QStringLiteral("AcsTimes"), QStringLiteral("次数"));
+    if (!PublicObject().VarIsNumeric(times.isEmpty() ? QStringLiteral("0") : times, name))
+        return false;
+    // The card keeps the count in 16 bits: a larger one is refused, never cut.
+    if (times.toLongLong() > MaxAcsTimes) {
+        Messages().Error(name + QLatin1Char(' ')
+                         + LangStr(QStringLiteral("NumNotAbove"), QStringLiteral("不能大于"))
+                         + QLatin1Char(' ') + QString::number(MaxAcsTimes));
+        return false;
+    }
+    return true;
 }
 
 bool TAcsPanel::Collect(RAcsData &acs) const

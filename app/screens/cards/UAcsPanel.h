@@ -67,7 +67,8 @@ public:
     void ShowNothing();
     bool Editable() const { return FEditable; }
 
-    // The count text must be a number (an empty one counts as 0); else the shared message.
+    // The count text must be a number up to MaxAcsTimes (an empty one counts as 0); else the
+    // shared message.
     bool CheckCount() const;
     // The fields into acs, the door bitmap and the elevator slots from the ticked rows;
     // false (with the message) when the count is not a number or the date does not fit a

@@ -124,6 +124,8 @@ void TCardsListModel::ReadPermissions()
     FText[int(TCardState::Expired)] = WinColorToQColor(text.OutTimeEmpColor);
     FBack[int(TCardState::Normal)] = QColor();
     FText[int(TCardState::Normal)] = QColor();
+    FBack[int(TCardState::NoCard)] = QColor();
+    FText[int(TCardState::NoCard)] = QColor();
     FDisabledBack = WinColorToQColor(back.DisableEmpColor);
     FDisabledText = WinColorToQColor(text.DisableEmpColor);
 }
@@ -312,7 +314,7 @@ QVariant TCardsListModel::CellData(int node, int /*column*/, int role) const
     const RCardRow &row = Record(node);
     QColor back = FBack[std::size_t(row.State)];
     QColor text = FText[std::size_t(row.State)];
-    if (row.State == TCardState::Normal) {
+    if (row.State == TCardState::Normal || row.State == TCardState::NoCard) {
         if (!AllEmployee().EmpEnableAt(AllEmployee().IndexOfID(row.EmployeeID))) {
             back = FDisabledBack;
             text = FDisabledText;
@@ -459,7 +461,7 @@ void TBFrmCardList::ReadCardClick()
         return;
     {
         const QSignalBlocker quiet(EditSearch);
-        EditSearch->setText(QString::number(quint32(card)));
+        EditSearch->setText(Config().ShownCardFromEncoder(card)); // as the registry shows card numbers
     }
     TimerQury->stop();
     QuryStr = EditSearch->text().trimmed();
@@ -572,10 +574,11 @@ TFrmCards::TFrmCards(QWidget *parent)
     NNotWritten = AddRange("NNotWritten", QStringLiteral("未写卡"), 1 + int(TCardState::NotWritten));
     NToWrite = AddRange("NToWrite", QStringLiteral("待写卡"), 1 + int(TCardState::ToWrite));
     NExpired = AddRange("NExpired", QStringLiteral("已过期"), 1 + int(TCardState::Expired));
+    NNoCard = AddRange("NNoCard", QStringLiteral("无卡"), 1 + int(TCardState::NoCard));
     QAction *first = PopupMenu->actions().value(0);
     PopupMenu->insertActions(first, {MenuItem_Issue, MenuItem_Lost, MenuItem_Black});
     PopupMenu->insertSeparator(first);
-    PopupMenu->insertActions(first, {NShowAll, NNotWritten, NToWrite, NExpired});
+    PopupMenu->insertActions(first, {NShowAll, NNotWritten, NToWrite, NExpired, NNoCard});
     PopupMenu->insertSeparator(first);
     MenuItem_Import = new QAction(QStringLiteral("导入人员"), this);
     MenuItem_Import->setObjectName(QStringLiteral("MenuItem_Import"));
@@ -723,6 +726,10 @@ void TFrmCards::IssueCard()
     REmpData chosen = CardsList.front();
     const int count = int(CardsList.size());
     if (!IssueDialog(count, chosen)) {
+        // Closed without OK, the dialog for one person may still have saved or written the
+        // card: the row shows what is stored now.
+        if (count == 1)
+            ShowPerson(CardsList.front());
         CardsList.clear();
         return;
     }

@@ -99,8 +99,8 @@ private:
     // hash for the rest.
     std::vector<int> FNodeByID;
     QHash<int, int> FNodes;
-    std::array<QColor, 4> FBack; // by TCardState; invalid: the list's own
-    std::array<QColor, 4> FText;
+    std::array<QColor, CardStateCount> FBack; // by TCardState; invalid: the list's own
+    std::array<QColor, CardStateCount> FText;
     QColor FDisabledBack;
     QColor FDisabledText;
 };
@@ -175,6 +175,7 @@ public:
     QAction *NNotWritten; // "未写卡"
     QAction *NToWrite; // "待写卡"
     QAction *NExpired; // "已过期"
+    QAction *NNoCard; // "无卡"
     QAction *MenuItem_Import; // "导入人员"
     QAction *MenuItem_Export; // "导出人员"
 

@@ -2,6 +2,7 @@
 
 #include "UAcsPanel.h"
 #include "UAllAccess.h"
+#include "UAllConfig.h"
 #include "UAllLanguage.h"
 #include "UCardIssue.h"
 #include "UEmployee.h"
@@ -228,6 +229,12 @@ bool TFrmEditEmpAcs::Collect()
     if (one && !card.isEmpty()
         && !PublicObject().VarIsNumeric(card, LangStr(QStringLiteral("CardNo"), QStringLiteral("卡号"))))
         return false;
+    // The number in the form the registry keeps, so that the list shows what was stored.
+    const TResult<QString> typed = TAllEmployee::TypedCardNo(card);
+    if (one && !typed) {
+        Messages().Error(typed.error());
+        return false;
+    }
     if (!Panel->CheckCount())
         return false;
     REmployee &e = Employee.Emp;
@@ -251,8 +258,19 @@ bool TFrmEditEmpAcs::Collect()
         }
     }
     if (one)
-        e.CardNo = card;
+        e.CardNo = typed.value();
     return true;
+}
+
+bool TFrmEditEmpAcs::CardNoChanged() const
+{
+    if (EmpCount > 1)
+        return false;
+    const auto normal = [](const QString &text) {
+        const TResult<QString> typed = TAllEmployee::TypedCardNo(text);
+        return typed ? typed.value() : text.trimmed();
+    };
+    return normal(Edit_CardNo->text()) != normal(FStored.Emp.CardNo);
 }
 
 bool TFrmEditEmpAcs::Save()
@@ -268,7 +286,7 @@ bool TFrmEditEmpAcs::Save()
 
 void TFrmEditEmpAcs::SaveClick()
 {
-    Save();
+    ShowResult(Save(), Btn_Save, false);
 }
 
 void TFrmEditEmpAcs::OKClick()
@@ -294,7 +312,7 @@ void TFrmEditEmpAcs::ReadCardNoClick()
     int cardNo = 0;
     const bool ok = ICWrite().USBReadCardno(cardNo);
     if (ok)
-        Edit_CardNo->setText(QString::number(quint32(cardNo)));
+        Edit_CardNo->setText(Config().ShownCardFromEncoder(cardNo));
     ShowResult(ok, Btn_ReadCardNo);
 }
 
@@ -316,7 +334,9 @@ void TFrmEditEmpAcs::WriteAcsClick()
 {
     if (!FormHasPowr(QStringLiteral("WriteAuthCard")))
         return;
-    if (beChanged) {
+    // A card number read or typed but not saved is an unsaved change like any other: the
+    // card is compared with the stored number.
+    if (beChanged || CardNoChanged()) {
         if (!Messages().Ask(LangStr(QStringLiteral("UDataChgSave"),
                                     QStringLiteral("数据发送变化,必须先保存,是否保存！"))))
             return;
@@ -351,21 +371,35 @@ void TFrmEditEmpAcs::ReadAcsClick()
     REmployee &e = Employee.Emp;
     if (e.EmployeeID == 0)
         return;
-    if (e.CardNo.trimmed().isEmpty()) {
+    const QString card = e.CardNo.trimmed();
+    if (card.isEmpty() || card == QLatin1String("0")) {
         ShowResult(false, Btn_ReadAcs, false);
         return;
     }
+    // The fields the card does not carry keep the person's values; the end date starts
+    // unset so that a card without a valid one is told apart.
     RAcsData acs = e.AcsData;
+    acs.EndDate = QDateTime();
     int cardNo = 0;
     const bool ok = ICWrite().USBReadAcs(cardNo, acs);
+    if (ok && !acs.EndDate.isValid()) {
+        PanelResult->ShowResult(
+            ResultLineText(Btn_ReadAcs->text(), false, 0) + QStringLiteral("  ")
+                + LangStr(QStringLiteral("CardNoValidAcs"), QStringLiteral("卡片上没有有效的权限")),
+            false);
+        return;
+    }
     ShowResult(ok, Btn_ReadAcs);
     if (!ok)
         return;
-    // The card's permission becomes the person's own, shown and marked changed; nothing is
-    // stored until the operator saves.
-    e.AccessID = -1;
+    // The card keeps hours and minutes: the seconds the reader fills in are not the card's.
+    acs.EndDate.setTime(QTime(acs.EndDate.time().hour(), acs.EndDate.time().minute()));
+    // Shown as a permission of the person's own, marked changed; the person's choice stays
+    // as stored until the operator saves.
     e.AcsData = acs;
-    ShowPerson();
+    FLoading = true;
+    CheckBox_Own->setChecked(true);
+    FLoading = false;
     ApplyMode();
     beChanged = true;
 }

@@ -59,6 +59,8 @@ public:
     bool Collect();
     // Collect, then for one person store the card and permission; true when both worked.
     bool Save();
+    // The card-number box differs from the stored number (for one person).
+    bool CardNoChanged() const;
 
 public slots:
     void ReadCardNoClick();

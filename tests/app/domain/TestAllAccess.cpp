@@ -2,6 +2,8 @@
 
 #include "DomainTestEnv.h"
 #include "UAllAccess.h"
+#include "UAllCardWrite.h"
+#include "UEmployee.h"
 
 class TAllAccessTest : public TDomainTest {
 protected:
@@ -12,6 +14,8 @@ protected:
     }
     void TearDown() override
     {
+        FreeAllCardWrite();
+        FreeAllEmployee();
         FreeAllAccess();
         TDomainTest::TearDown();
     }
@@ -21,6 +25,25 @@ protected:
         Sql(QStringLiteral("insert into TACCESS (AccessName, AcsSrting) values (:n, :a)"),
             {{QStringLiteral("n"), name}, {QStringLiteral("a"), acs}});
         return SqlValue(QStringLiteral("select max(AccessID) from TACCESS")).toInt();
+    }
+
+    // A stored person holding card number card and the predefined permission accessID.
+    static int AddHolder(const QString &code, const QString &card, int accessID)
+    {
+        REmpData d;
+        d.Emp.EmployeeCode = code;
+        d.Emp.EmployeeName = code;
+        EXPECT_TRUE(AllEmployee().AddEmployee(d));
+        d.Emp.CardNo = card;
+        d.Emp.AccessID = accessID;
+        EXPECT_TRUE(AllEmployee().EditEmpCardAcs(d, false));
+        return d.Emp.EmployeeID;
+    }
+    int StoredAccessID(int employeeID)
+    {
+        return SqlValue(QStringLiteral("select ACCESSID from TEmployee where EmployeeID = :id"),
+                        {{QStringLiteral("id"), employeeID}})
+            .toInt();
     }
 
     static RAcsData Doors(std::initializer_list<int> addresses)
@@ -122,6 +145,92 @@ TEST_P(TAllAccessTest, DeletingAsksFirstAndNeverTouchesPermissionOne)
     EXPECT_EQ(AllAccess().Items().size(), 1);
     EXPECT_EQ(Count(QStringLiteral("TACCESS")), 1);
     EXPECT_EQ(LogRows(), QStringList {QStringLiteral("|删除预定义权限|Garage |1")});
+}
+
+// Nobody is left with a permission that is gone: its holders move to another one first, in
+// the same group as the deletion.
+TEST_P(TAllAccessTest, DeletingAPermissionInUseMovesItsHoldersFirst)
+{
+    RAcsItem garage;
+    garage.AccessName = QStringLiteral("Garage");
+    garage.AcsData = Doors({5});
+    ASSERT_TRUE(AllAccess().AddAcs(garage));
+    RAcsItem lobby;
+    lobby.AccessName = QStringLiteral("Lobby");
+    lobby.AcsData = Doors({3});
+    ASSERT_TRUE(AllAccess().AddAcs(lobby));
+    const int a = AddHolder(QStringLiteral("A"), QStringLiteral("1001"), garage.AccessID);
+    const int b = AddHolder(QStringLiteral("B"), QStringLiteral("1002"), garage.AccessID);
+    const int c = AddHolder(QStringLiteral("C"), QStringLiteral("1003"), lobby.AccessID);
+    ASSERT_TRUE(AllCardWrite().Record(a, 1001, garage.AcsSrting, true));
+    ASSERT_EQ(AllCardWrite().State(a), TCardState::Normal);
+    Sql(QStringLiteral("delete from TLog"));
+
+    // The operator is told how many hold it and offered the others; no choice deletes nothing.
+    Messages.QueueChoice(-1);
+    EXPECT_FALSE(AllAccess().DeleteAcs(garage));
+    ASSERT_EQ(Messages.Records.size(), 1);
+    EXPECT_EQ(Messages.Records[0].kind, RRecordedMessage::Choose);
+    EXPECT_TRUE(Messages.Records[0].text.contains(QStringLiteral("权限 Garage 有 2 人正在使用")))
+        << Messages.Records[0].text.toStdString();
+    EXPECT_EQ(Messages.ChoiceItems[0], (QStringList {QStringLiteral("默认权限"), QStringLiteral("Lobby")}));
+    EXPECT_EQ(AllAccess().Items().size(), 3);
+    EXPECT_EQ(Count(QStringLiteral("TACCESS")), 3);
+    EXPECT_EQ(StoredAccessID(a), garage.AccessID);
+    EXPECT_TRUE(LogRows().isEmpty());
+
+    // Another workstation changed a holder meanwhile: nobody moves, nothing is deleted.
+    Sql(QStringLiteral("update TEmployee set TimeStamp = :t where EmployeeID = :id"),
+        {{QStringLiteral("t"), Clock.addDays(1)}, {QStringLiteral("id"), b}});
+    Messages.Clear();
+    Messages.QueueChoice(1);
+    EXPECT_FALSE(AllAccess().DeleteAcs(garage));
+    EXPECT_EQ(MessageTexts().last(), QStringLiteral("权限没有删除：该记录已被其他工作站修改，已重新载入"));
+    EXPECT_EQ(StoredAccessID(a), garage.AccessID);
+    EXPECT_EQ(Count(QStringLiteral("TACCESS")), 3);
+    EXPECT_EQ(LogRows(), QStringList {QStringLiteral("|删除预定义权限|Garage |0")});
+
+    // ... or gave the permission to a person this workstation has not read yet.
+    Sql(QStringLiteral("insert into TEmployee (EmployeeID, EmployeeCode, EmployeeName, CardNo, ACCESSID, "
+                       "AcsString) values (50, 'D', 'D', '1004', :acs, :str)"),
+        {{QStringLiteral("acs"), garage.AccessID}, {QStringLiteral("str"), garage.AcsSrting}});
+    Messages.Clear();
+    Messages.QueueChoice(1);
+    EXPECT_FALSE(AllAccess().DeleteAcs(garage));
+    EXPECT_EQ(MessageTexts().last(), QStringLiteral("权限没有删除：该记录已被其他工作站修改，已重新载入"));
+    EXPECT_EQ(StoredAccessID(a), garage.AccessID);
+    EXPECT_EQ(Count(QStringLiteral("TACCESS")), 3);
+    EXPECT_EQ(AllEmployee().HoldersOf(garage.AccessID).size(), 3u); // read again
+
+    // Moved to Lobby: the holders carry it, their cards must be written, garage is gone.
+    Messages.Clear();
+    Messages.QueueChoice(1);
+    Sql(QStringLiteral("delete from TLog"));
+    ASSERT_TRUE(AllAccess().DeleteAcs(garage));
+    EXPECT_TRUE(Messages.Records[0].text.contains(QStringLiteral("有 3 人")));
+    for (const int id : {a, b, c, 50}) {
+        EXPECT_EQ(StoredAccessID(id), lobby.AccessID) << id;
+        EXPECT_EQ(AllEmployee().GeREmpDataByID(id).Emp.AccessID, lobby.AccessID) << id;
+        EXPECT_TRUE(AllEmployee().GeREmpDataByID(id).Emp.AcsData == lobby.AcsData) << id;
+    }
+    EXPECT_EQ(SqlValue(QStringLiteral("select AcsString from TEmployee where EmployeeID = :id"),
+                       {{QStringLiteral("id"), a}})
+                  .toString(),
+              lobby.AcsSrting);
+    EXPECT_EQ(AllCardWrite().State(a), TCardState::ToWrite);
+    EXPECT_EQ(
+        Count(QStringLiteral("TACCESS where AccessID = :id"), {{QStringLiteral("id"), garage.AccessID}}), 0);
+    RAcsItem gone;
+    EXPECT_FALSE(AllAccess().GetAccessByID(garage.AccessID, gone));
+    const QStringList log = LogRows();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log.count(QStringLiteral("|修改卡权限|1001 A |1")), 1);
+    EXPECT_EQ(log.last(), QStringLiteral("|删除预定义权限|Garage 人员转到 Lobby，数量：3|1"));
+
+    // A permission nobody holds asks the usual question; a move to itself or to nothing is refused.
+    EXPECT_FALSE(AllAccess().DeleteAcsMovingHolders(lobby, lobby.AccessID));
+    EXPECT_FALSE(AllAccess().DeleteAcsMovingHolders(lobby, 999));
+    EXPECT_EQ(StoredAccessID(a), lobby.AccessID);
 }
 
 TEST_P(TAllAccessTest, ANewPersonGetsTheDefaultPermissionNotTheFirstOneDefined)

@@ -5,6 +5,7 @@
 #include "UAllAccess.h"
 #include "UAllBlackWrite.h"
 #include "UAllCardWrite.h"
+#include "UAllConfig.h"
 #include "UCardIssue.h"
 #include "UEmployee.h"
 
@@ -40,7 +41,7 @@ protected:
     // A stored person holding card, with the predefined permission accessID or (for -1) a
     // permission of its own ending at end.
     REmployee AddPerson(const QString &code, const QString &card, int accessID,
-                        const QDateTime &end = At(2030, 1, 1))
+                        const QDateTime &end = At(2030, 1, 1), int level = 0)
     {
         REmpData d;
         d.Emp.EmployeeCode = code;
@@ -54,6 +55,7 @@ protected:
             d.Emp.AcsData = RAcsData {};
             SetDoor(d.Emp.AcsData, 7);
             d.Emp.AcsData.EndDate = end;
+            d.Emp.AcsData.CardLevel = level;
         }
         EXPECT_TRUE(AllEmployee().EditEmpCardAcs(d, false));
         return AllEmployee().GeREmpDataByID(d.Emp.EmployeeID).Emp;
@@ -81,8 +83,8 @@ TEST_P(TCardWriteTest, StateFollowsWhatTheDatabaseSaysTheCardMustCarry)
     const REmployee old = AddPerson(QStringLiteral("D"), QStringLiteral("1004"), -1, At(2026, 5, 1));
     const REmployee none = AddPerson(QStringLiteral("E"), QStringLiteral("1005"), 0);
     const std::vector<int> ids {a.EmployeeID, b.EmployeeID, own.EmployeeID, old.EmployeeID, none.EmployeeID};
-    EXPECT_EQ(States(ids), (std::vector<S> {S::NotWritten, S::NotWritten, S::NotWritten, S::NotWritten,
-                                            S::NotWritten}));
+    EXPECT_EQ(States(ids),
+              (std::vector<S> {S::NotWritten, S::NotWritten, S::NotWritten, S::Expired, S::NotWritten}));
 
     for (const int id : {a.EmployeeID, own.EmployeeID, old.EmployeeID, none.EmployeeID})
         Written(id);
@@ -122,6 +124,102 @@ TEST_P(TCardWriteTest, StateFollowsWhatTheDatabaseSaysTheCardMustCarry)
     FreeAllAccess();
     EXPECT_EQ(States(ids), before);
     EXPECT_EQ(before, (std::vector<S> {S::Normal, S::ToWrite, S::ToWrite, S::Expired, S::Normal}));
+}
+
+// One person per case, their states asked together as the card list asks them.
+TEST_P(TCardWriteTest, StatesTellWhatTheCardNeeds)
+{
+    const RAcsItem staff = AddPermission(QStringLiteral("Staff"), 3);
+    RAcsItem ended = AddPermission(QStringLiteral("Ended"), 4);
+    ended.AcsData.EndDate = At(2026, 5, 3, 9, 59); // a minute ago
+    ASSERT_TRUE(AllAccess().EditAcs(ended));
+    const QDateTime past = At(2026, 4, 1);
+    const int own = -1;
+    struct RCase {
+        const char *Name;
+        QString Card;
+        int AccessID; // own: doors of one's own ending at End with Level
+        QDateTime End;
+        int Level;
+        bool Written; // as the registry holds the person
+        bool ChangedAfter; // the own permission changed after the write
+        S Expected;
+    };
+    const RCase cases[] = {
+        {"no card number", QString(), staff.AccessID, {}, 0, false, false, S::NoCard},
+        {"card 0", QStringLiteral("0"), staff.AccessID, {}, 0, false, false, S::NoCard},
+        {"card 0, written before", QStringLiteral("0"), staff.AccessID, {}, 0, true, false, S::NoCard},
+        {"never written", QStringLiteral("3001"), staff.AccessID, {}, 0, false, false, S::NotWritten},
+        {"written", QStringLiteral("3002"), staff.AccessID, {}, 0, true, false, S::Normal},
+        {"written, then the permission changed", QStringLiteral("3003"), own, At(2030, 1, 1), 0, true, true,
+         S::ToWrite},
+        {"own ended, written", QStringLiteral("3004"), own, past, 0, true, false, S::Expired},
+        {"own ended, never written", QStringLiteral("3005"), own, past, 0, false, false, S::Expired},
+        {"own ended, then changed", QStringLiteral("3006"), own, past, 0, true, true, S::Expired},
+        {"predefined ended, never written",
+         QStringLiteral("3007"),
+         ended.AccessID,
+         {},
+         0,
+         false,
+         false,
+         S::Expired},
+        {"predefined ended, written", QStringLiteral("3008"), ended.AccessID, {}, 0, true, false, S::Expired},
+        {"level without end date, never written", QStringLiteral("3009"), own, past, 2, false, false,
+         S::NotWritten},
+        {"level without end date, written", QStringLiteral("3010"), own, past, 2, true, false, S::Normal},
+    };
+    std::vector<int> ids;
+    std::vector<S> expected;
+    int n = 0;
+    for (const RCase &c : cases) {
+        const REmployee e = AddPerson(QStringLiteral("P%1").arg(++n), c.Card, c.AccessID, c.End, c.Level);
+        if (c.Written)
+            Written(e.EmployeeID);
+        if (c.ChangedAfter) {
+            REmpData changed = AllEmployee().GeREmpDataByID(e.EmployeeID);
+            SetDoor(changed.Emp.AcsData, 9);
+            ASSERT_TRUE(AllEmployee().EditEmpCardAcs(changed, false));
+        }
+        ids.push_back(e.EmployeeID);
+        expected.push_back(c.Expected);
+    }
+    const std::vector<S> states = States(ids);
+    ASSERT_EQ(states.size(), expected.size());
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(states[i], expected[i]) << cases[i].Name;
+    EXPECT_EQ(CardStateText(S::NoCard), QStringLiteral("无卡"));
+}
+
+// The card number a write records is the encoder's; a person's is held in the site's form.
+TEST_P(TCardWriteTest, TheRecordedEncoderNumberIsComparedInTheSiteFormat)
+{
+    const RAcsItem staff = AddPermission(QStringLiteral("Staff"), 3);
+    constexpr qint64 Encoder = 0x345678; // what the encoder reads from the card
+    struct RCase {
+        int Format;
+        QString Shown; // the same card as the site shows it
+    };
+    const RCase cases[] = {
+        {0, QString::number(Encoder)},
+        {1, QString::number(0x12345678)}, // the full serial number; the encoder reads 24 bits
+        {2, QString::number(0x5678)}, // 16 bits
+        {3, QStringLiteral("5222136")}, // facility 52, card 22136
+    };
+    int n = 0;
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.Format);
+        ASSERT_TRUE(Config().SetReaderDataFormat(c.Format).ok());
+        const REmployee e = AddPerson(QStringLiteral("F%1").arg(++n), c.Shown, staff.AccessID);
+        ASSERT_EQ(e.CardNo, c.Shown);
+        ASSERT_TRUE(AllCardWrite().Record(e.EmployeeID, Encoder, staff.AcsSrting, true));
+        EXPECT_EQ(AllCardWrite().State(e.EmployeeID), S::Normal);
+        ASSERT_TRUE(AllCardWrite().Record(e.EmployeeID, Encoder + 1, staff.AcsSrting, true));
+        EXPECT_EQ(AllCardWrite().State(e.EmployeeID), S::ToWrite);
+        // Keep the next format's numbers apart from this one's.
+        REmpData gone = AllEmployee().GeREmpDataByID(e.EmployeeID);
+        ASSERT_TRUE(AllEmployee().DeleteEmp(gone));
+    }
 }
 
 TEST_P(TCardWriteTest, HistoryAndARowTakenOverByANewPerson)

@@ -276,7 +276,7 @@ TEST_P(TEmployeeTest, AddingWithCardAndPermissionAtOnce)
     taken.Emp.EmployeeCode = QStringLiteral("N11");
     taken.Emp.CardNo = QStringLiteral("1001");
     EXPECT_FALSE(AllEmployee().AddEmployeeWithCardAcs(taken));
-    EXPECT_EQ(MessageTexts(), QStringList {QStringLiteral("该卡已经被使用了!")});
+    EXPECT_EQ(MessageTexts(), QStringList {QStringLiteral("该卡已经被使用了! (Ann A1)")});
 
     EXPECT_EQ(Column(QStringLiteral("CardNo"), 2), QStringLiteral("4444"));
     EXPECT_EQ(Column(QStringLiteral("AcsString"), 2), lobby.AcsSrting);
@@ -421,9 +421,10 @@ TEST_P(TEmployeeTest, ChecksOfCodeCardAndIdentityNumber)
     TAllEmployee::CheckCode(true, 0, QStringLiteral("A1"));
     TAllEmployee::CheckCard(true, 2, QStringLiteral("1001"));
     TAllEmployee::CheckCard(true, 2, QStringLiteral("x"));
-    EXPECT_EQ(MessageTexts(),
-              (QStringList {QStringLiteral("该号码已经被使用了!"), QStringLiteral("该工号已经被使用了!"),
-                            QStringLiteral("该卡已经被使用了!"), QStringLiteral("卡号必须是数字!")}));
+    EXPECT_EQ(
+        MessageTexts(),
+        (QStringList {QStringLiteral("该号码已经被使用了!"), QStringLiteral("该工号已经被使用了!"),
+                      QStringLiteral("该卡已经被使用了! (Ann A1)"), QStringLiteral("卡号必须是数字!")}));
 }
 
 TEST_P(TEmployeeTest, ListRowsByBlacklistAndQuery)
@@ -657,10 +658,11 @@ TEST_P(TEmployeeTest, TwoWorkstationsCannotGiveOutOneCard)
     REmpData cid = AllEmployee().GeREmpDataByID(3);
     cid.Emp.CardNo = QStringLiteral("1001");
     EXPECT_FALSE(AllEmployee().EditEmpCardAcs(cid, false));
-    EXPECT_EQ(MessageTexts(), QStringList {QStringLiteral("该卡已经被使用了!")});
+    // The holder is named, as the database has it.
+    EXPECT_EQ(MessageTexts(), QStringList {QStringLiteral("该卡已经被使用了! (Ann A1)")});
     EXPECT_FALSE(AllEmployee().EditEmp(cid));
     EXPECT_EQ(MessageTexts().size(), 2);
-    EXPECT_EQ(MessageTexts().last(), QStringLiteral("该卡已经被使用了!"));
+    EXPECT_EQ(MessageTexts().last(), QStringLiteral("该卡已经被使用了! (Ann A1)"));
     EXPECT_EQ(Column(QStringLiteral("CardNo"), 3), QStringLiteral("1003"));
     EXPECT_EQ(AllEmployee().GeREmpDataByID(3).Emp.CardNo, QStringLiteral("1003"));
     EXPECT_EQ(

@@ -69,14 +69,24 @@ TEST_P(THomeSummaryTest, CountsPersonsCardsAndPermissionsEndingWithinThirtyDays)
 
     const RHomeSummary s = HomeSummary(now);
     EXPECT_EQ(s.Persons, 7);
-    EXPECT_EQ(s.IssuedCards, 6);
+    EXPECT_EQ(s.IssuedCards, 0); // card numbers typed in, no card written yet
     EXPECT_EQ(s.BlackCards, 1);
     EXPECT_EQ(s.EndingSoon, 2);
-    EXPECT_EQ(s.CardsToWrite, 5); // issued, not blacklisted, never written
+    EXPECT_EQ(s.CardsToWrite, 4); // a card number, not blacklisted, never written, not ended
     EXPECT_EQ(s.Encoder, esNotFound);
-    const REmployee written = AllEmployee().GeREmpDataByID(2).Emp;
-    ASSERT_TRUE(AllCardWrite().Record(2, 1002, TCardIssue::EffectiveAcsString(written), true));
-    EXPECT_EQ(HomeSummary(now).CardsToWrite, 4);
+    // A card is issued once it has been written: on the blacklist or ended since, too.
+    const auto write = [](int id) {
+        const REmployee e = AllEmployee().GeREmpDataByID(id).Emp;
+        ASSERT_TRUE(
+            AllCardWrite().Record(id, e.CardNo.toLongLong(), TCardIssue::EffectiveAcsString(e), true));
+    };
+    write(2);
+    EXPECT_EQ(HomeSummary(now).IssuedCards, 1);
+    EXPECT_EQ(HomeSummary(now).CardsToWrite, 3);
+    write(4);
+    write(7);
+    EXPECT_EQ(HomeSummary(now).IssuedCards, 3);
+    EXPECT_EQ(HomeSummary(now).CardsToWrite, 3);
 
     // The blacklisted card still opens doors until a blacklist card has carried its number;
     // a cancel-blacklist card with it makes it travel again, an expired card never needs to.

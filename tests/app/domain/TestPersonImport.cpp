@@ -140,8 +140,9 @@ TEST_P(TPersonImportTest, EveryProblemIsFoundBeforeAnythingIsStored)
     const std::vector<RImportRow> rows = import.Validate();
     EXPECT_EQ(Problems(rows),
               (QStringList {QStringLiteral("3: 缺少工号"), QStringLiteral("4: 工号在文件中重复 (第 2 行)"),
-                            QStringLiteral("5: 该工号已经被使用了!"), QStringLiteral("6: 卡号在文件中重复 (第 2 行)"),
-                            QStringLiteral("7: 该卡已经被使用了!"),
+                            QStringLiteral("5: 该工号已经被使用了!"),
+                            QStringLiteral("6: 卡号在文件中重复 (第 2 行)"),
+                            QStringLiteral("7: 该卡已经被使用了! (Stored S1 S1)"),
                             QStringLiteral("8: 卡号超出本站卡号格式的范围! 16777216"),
                             QStringLiteral("9: 性别无法识别: x; 日期无法识别: someday; 卡号必须是数字! 12a; "
                                            "未知的权限名称: Roof")}));

@@ -250,6 +250,14 @@ TEST_F(FrmAccess, OkChecksNameAndCount)
     EXPECT_EQ(Msgs.Records[0],
               (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("次数 必须是数字!")}));
     EXPECT_TRUE(dlg.isVisible());
+    // More than the card holds is refused, not cut.
+    Msgs.Clear();
+    dlg.Panel->Edit_Times->setText(QStringLiteral("65536"));
+    dlg.BitBtn_OK->click();
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0],
+              (RRecordedMessage {RRecordedMessage::Error, QStringLiteral("次数 不能大于 65535")}));
+    EXPECT_TRUE(dlg.isVisible());
     AllAccess().InitAllData();
     const int before = AllAccess().Items().size();
 

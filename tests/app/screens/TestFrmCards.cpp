@@ -2,8 +2,10 @@
 // their filters, the multi-person commands, the encoder commands and the rights.
 
 #include "ScreenFixture.h"
+#include "UAllConfig.h"
 #include "UCardIssue.h"
 #include "UFrmCards.h"
+#include "UFrmEditEmpAcs.h"
 #include "UFrmProcess.h"
 
 #include <QLabel>
@@ -131,7 +133,7 @@ TEST_F(FrmCards, ColumnsShowTheEffectivePermission)
     };
     const RCase cases[] = {
         {0, {"1", "A1", "人员A1", "女", "1001", "未写卡", "普通卡", "员工", "2030-01-01", ""}},
-        {1, {"2", "A2", "人员A2", "男", "", "未写卡", "", "", "", ""}},
+        {1, {"2", "A2", "人员A2", "男", "", "无卡", "", "", "", ""}},
         {2, {"3", "A3", "人员A3", "男", "1003", "未写卡", "通卡", "单独设置", "", "12"}},
     };
     for (const RCase &c : cases) {
@@ -158,6 +160,12 @@ TEST_F(FrmCards, CardStatesColourTheRowsAndFilterTheList)
     const int fresh = AddPerson(QStringLiteral("S1"), QStringLiteral("2001"), Staff.AccessID);
     const int written = AddPerson(QStringLiteral("S2"), QStringLiteral("2002"), Staff.AccessID);
     const int behind = AddPerson(QStringLiteral("S3"), QStringLiteral("2003"), -1);
+    AddPerson(QStringLiteral("S4"), QStringLiteral("0"), Staff.AccessID);
+    RAcsItem old;
+    old.AccessName = QStringLiteral("旧");
+    old.AcsData.EndDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::LocalTime);
+    ASSERT_TRUE(AllAccess().AddAcs(old));
+    AddPerson(QStringLiteral("S5"), QStringLiteral("2005"), old.AccessID); // never written
     Q_UNUSED(fresh);
     for (const int id : {written, behind}) {
         const REmployee e = AllEmployee().GeREmpDataByID(id).Emp;
@@ -167,8 +175,9 @@ TEST_F(FrmCards, CardStatesColourTheRowsAndFilterTheList)
     SetDoor(changed.Emp.AcsData, 8);
     ASSERT_TRUE(AllEmployee().EditEmpCardAcs(changed, false));
     Open();
-    EXPECT_EQ((QStringList {Cell(0, C::cState), Cell(1, C::cState), Cell(2, C::cState)}),
-              (QStringList {"未写卡", "正常", "待写卡"}));
+    EXPECT_EQ((QStringList {Cell(0, C::cState), Cell(1, C::cState), Cell(2, C::cState), Cell(3, C::cState),
+                            Cell(4, C::cState)}),
+              (QStringList {"未写卡", "正常", "待写卡", "无卡", "已过期"}));
     // Rows that need the encoder stand out; an up-to-date row keeps the list's look.
     const auto back = [this](int row) {
         return Frm->Model().CellData(Frm->Model().Child(TListTreeModel::NoNode, row), C::cName, Qt::BackgroundRole);
@@ -176,12 +185,17 @@ TEST_F(FrmCards, CardStatesColourTheRowsAndFilterTheList)
     EXPECT_EQ(back(0).value<QColor>(), QColor(214, 230, 255));
     EXPECT_FALSE(back(1).isValid());
     EXPECT_EQ(back(2).value<QColor>(), QColor(255, 236, 179));
+    EXPECT_FALSE(back(3).isValid()); // no card: nothing to do
+    EXPECT_TRUE(back(4).isValid());
 
     const struct {
         QAction *Item;
         QStringList Codes;
-    } ranges[] = {{Frm->NToWrite, {"S3"}}, {Frm->NNotWritten, {"S1"}}, {Frm->NExpired, {}},
-                  {Frm->NShowAll, {"S1", "S2", "S3"}}};
+    } ranges[] = {{Frm->NToWrite, {"S3"}},
+                  {Frm->NNotWritten, {"S1"}},
+                  {Frm->NExpired, {"S5"}},
+                  {Frm->NNoCard, {"S4"}},
+                  {Frm->NShowAll, {"S1", "S2", "S3", "S4", "S5"}}};
     for (const auto &r : ranges) {
         r.Item->trigger();
         EXPECT_TRUE(r.Item->isChecked());
@@ -279,6 +293,62 @@ TEST_F(FrmCards, BlacklistDeleteAndTheCardOnTheEncoder)
     Frm->Btn_ReadCard->click();
     EXPECT_EQ(Results.last(), false);
     EXPECT_EQ(Frm->EditSearch->text(), QStringLiteral("999999")); // a failed read leaves the search
+}
+
+// "读卡" searches for the card in the site's card-number form.
+TEST_F(FrmCards, ReadCardFindsTheHolderInEachFormat)
+{
+    struct RCase {
+        int Format;
+        QString Shown; // the card the encoder reads as 0x345678
+    };
+    const RCase cases[] = {
+        {0, QStringLiteral("3430008")},
+        {1, QStringLiteral("3430008")},
+        {2, QStringLiteral("22136")},
+        {3, QStringLiteral("5222136")},
+    };
+    CardOnEncoder(0x12345678);
+    int n = 0;
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.Format);
+        ASSERT_TRUE(Config().SetReaderDataFormat(c.Format).ok());
+        const QString code = QStringLiteral("F%1").arg(++n);
+        const int id = AddPerson(code, c.Shown, Staff.AccessID);
+        Open();
+        Frm->Btn_ReadCard->click();
+        EXPECT_EQ(Frm->EditSearch->text(), c.Shown);
+        EXPECT_EQ(Codes(), QStringList {code});
+        ASSERT_TRUE(AllEmployee().DeleteEmp(AllEmployee().GeREmpDataByID(id)));
+    }
+}
+
+// The issue dialog closed with "关闭" after a save and a write: the row shows both at once.
+TEST_F(FrmCards, TheRowFollowsWhatTheIssueDialogStoredBeforeItClosed)
+{
+    AddPerson(QStringLiteral("D1"), QStringLiteral("0"), Staff.AccessID);
+    Open();
+    Select({"D1"});
+    EXPECT_EQ(Cell(0, C::cState), QStringLiteral("无卡"));
+    CardOnEncoder(7007);
+    Frm->IssueDialog = [this](int count, REmpData &person) {
+        TFrmEditEmpAcs dlg(Frm.get());
+        dlg.EmpCount = count;
+        dlg.Employee = person;
+        WhenModal([](QWidget *w) {
+            auto *d = qobject_cast<TFrmEditEmpAcs *>(w);
+            ASSERT_NE(d, nullptr);
+            d->Btn_ReadCardNo->click();
+            d->Btn_Save->click();
+            d->Btn_WriteAcs->click();
+            d->BitBtn_Cancel->click();
+        });
+        return dlg.exec() == QDialog::Accepted;
+    };
+    Frm->IssueCard();
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    EXPECT_EQ(Cell(0, C::cCard), QStringLiteral("7007"));
+    EXPECT_EQ(Cell(0, C::cState), QStringLiteral("正常"));
 }
 
 TEST_F(FrmCards, WritePermissionOnlyToTheHoldersOwnCard)
@@ -394,7 +464,7 @@ TEST_F(FrmCards, AddAndEditGoThroughThePersonnelEditor)
     Frm->AddInfo();
     EXPECT_EQ(Codes(), (QStringList {"E1", "E2", "E3"})); // before the focused row
     EXPECT_EQ(Frm->NumShow, 3);
-    EXPECT_EQ(Cell(1, C::cState), QStringLiteral("未写卡"));
+    EXPECT_EQ(Cell(1, C::cState), QStringLiteral("无卡"));
 
     Frm->PersonDialog = [](REmpData &person) {
         person.Emp.Phone = QStringLiteral("010-1234");

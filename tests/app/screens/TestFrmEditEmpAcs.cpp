@@ -5,6 +5,7 @@
 #include "ScreenFixture.h"
 #include "UAcsPanel.h"
 #include "UAllCardWrite.h"
+#include "UAllConfig.h"
 #include "UCOMTool.h"
 #include "UClock.h"
 #include "UFloorGrid.h"
@@ -273,6 +274,8 @@ TEST_F(FrmEditEmpAcs, OwnTreesTicksFloorsAndSave)
     Dlg->Btn_Save->click();
     EXPECT_TRUE(Msgs.Records.isEmpty());
     EXPECT_FALSE(Dlg->beChanged);
+    EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("保存：操作成功！")); // the operator sees it was saved
+    EXPECT_EQ(Dlg->Employee.Emp.CardNo, QStringLiteral("2002"));
     const REmployee stored = Stored(person.Emp.EmployeeID).Emp;
     EXPECT_EQ(stored.CardNo, QStringLiteral("2002"));
     EXPECT_EQ(stored.AccessID, -1);
@@ -300,6 +303,7 @@ TEST_F(FrmEditEmpAcs, RefusedValuesAndOkAfterARefusedSave)
         {QStringLiteral("12a"), QStringLiteral("0"), QStringLiteral("卡号")},
         {QStringLiteral("-5"), QStringLiteral("0"), QStringLiteral("卡号")},
         {QStringLiteral("1001"), QStringLiteral("abc"), QStringLiteral("次数")},
+        {QStringLiteral("1001"), QStringLiteral("65536"), QStringLiteral("次数")}, // the card holds 16 bits
     };
     for (const RCase &c : cases) {
         Msgs.Clear();
@@ -311,6 +315,16 @@ TEST_F(FrmEditEmpAcs, RefusedValuesAndOkAfterARefusedSave)
         EXPECT_TRUE(Msgs.Records[0].text.contains(c.Named)) << Msgs.Records[0].text.toStdString();
     }
     EXPECT_EQ(Stored(person.Emp.EmployeeID).Emp.CardNo, QStringLiteral("1001"));
+    EXPECT_EQ(Stored(person.Emp.EmployeeID).Emp.AcsData.Times, 0);
+    EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("保存：操作失败！"));
+
+    // The largest count is stored as typed.
+    Msgs.Clear();
+    Dlg->Edit_CardNo->setText(QStringLiteral("1001"));
+    Dlg->Panel->Edit_Times->setText(QStringLiteral("65535"));
+    Dlg->Btn_Save->click();
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    EXPECT_EQ(Stored(person.Emp.EmployeeID).Emp.AcsData.Times, 65535);
 
     // An empty count is 0; an empty card number is allowed.
     Msgs.Clear();
@@ -334,7 +348,7 @@ TEST_F(FrmEditEmpAcs, RefusedValuesAndOkAfterARefusedSave)
     Msgs.Clear();
     EXPECT_TRUE(Submit());
     ASSERT_EQ(Msgs.Records.size(), 1);
-    EXPECT_EQ(Msgs.Records[0].text, QStringLiteral("该卡已经被使用了!"));
+    EXPECT_EQ(Msgs.Records[0].text, QStringLiteral("该卡已经被使用了! (张A3 A3)"));
     EXPECT_EQ(Dlg->Employee.Emp.CardNo, QStringLiteral("3003"));
     EXPECT_EQ(Dlg->Employee.Emp.AccessID, Door5);
     EXPECT_EQ(Stored(other.Emp.EmployeeID).Emp.AccessID, Door5);
@@ -380,9 +394,17 @@ TEST_F(FrmEditEmpAcs, WriteAsksToSaveFirstAndChecksTheCard)
     EXPECT_EQ(log.last().Msg, cardNo + QStringLiteral(" A1"));
     EXPECT_TRUE(log.last().Return);
 
-    // Only the card-number box edited: no question, the stored number is compared.
+    // A card number typed but not saved is a change like any other: the question, No
+    // writes nothing; back at the stored number there is nothing to save.
     Msgs.Clear();
     Dlg->Edit_CardNo->setText(QStringLiteral("77"));
+    Device->clearReceivedReports();
+    Dlg->Btn_WriteAcs->click();
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Ask);
+    EXPECT_TRUE(Device->receivedReports().empty());
+    Dlg->Edit_CardNo->setText(QLatin1Char(' ') + cardNo);
+    Msgs.Clear();
     Dlg->Btn_WriteAcs->click();
     EXPECT_TRUE(Msgs.Records.isEmpty());
     EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("写入权限：操作成功！"));
@@ -419,14 +441,30 @@ TEST_F(FrmEditEmpAcs, ReadPermissionBecomesTheOwnChoiceUnsaved)
     EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("读出权限：操作成功！"));
     EXPECT_TRUE(Dlg->CheckBox_Own->isChecked());
     EXPECT_FALSE(Dlg->CBox_Access->isEnabled());
-    EXPECT_EQ(Dlg->Employee.Emp.AccessID, -1);
+    EXPECT_EQ(Dlg->Employee.Emp.AccessID, Door5); // the choice moves only with a save
     EXPECT_TRUE(Dlg->beChanged);
     EXPECT_EQ(Ticked(Dlg->Panel->DoorModel()), QStringList({QStringLiteral("D3")}));
     EXPECT_EQ(Ticked(Dlg->Panel->STModel()), QStringList({QStringLiteral("E2")}));
+    // The end as the card carries it: minutes, no seconds.
     EXPECT_EQ(Dlg->Panel->DateEdit_End->date(), QDate(2028, 7, 8));
+    EXPECT_EQ(Dlg->Panel->TimeEdit_End->time(), QTime(9, 10));
     EXPECT_EQ(Dlg->Employee.Emp.AcsData.AcsSTLevel[0], Floor36);
-    // Not stored until saved.
+    // Not stored until saved; unticked, the person's choice is there again.
     EXPECT_EQ(Stored(person.Emp.EmployeeID).Emp.AccessID, Door5);
+    Dlg->CheckBox_Own->click();
+    EXPECT_EQ(Dlg->CBox_Access->currentData().toInt(), Door5);
+    Dlg->CheckBox_Own->click();
+    Dlg->Btn_Save->click();
+    const REmployee saved = Stored(person.Emp.EmployeeID).Emp;
+    EXPECT_EQ(saved.AccessID, -1);
+    EXPECT_EQ(saved.AcsData.EndDate, QDateTime(QDate(2028, 7, 8), QTime(9, 10)));
+
+    // A registered card never written carries no end date: nothing is taken from it.
+    PlaceRegisteredCard(OtherSerial);
+    Open(person);
+    Dlg->Btn_ReadAcs->click();
+    EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("读出权限：操作失败！  卡片上没有有效的权限"));
+    EXPECT_FALSE(Dlg->beChanged);
 
     // Without a card number: failure without reading.
     REmpData noCard = AddPerson(QStringLiteral("A2"), QString(), Door5);
@@ -464,6 +502,51 @@ TEST_F(FrmEditEmpAcs, ReadCardNumberAndEncoderButtons)
     for (QPushButton *b : encoder)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(Dlg->Btn_Save->isEnabled());
+}
+
+// The card number read is saved before the write, which then finds the card it expects.
+TEST_F(FrmEditEmpAcs, AReadCardNumberIsSavedBeforeTheWrite)
+{
+    PlaceRegisteredCard(OwnSerial);
+    const REmpData person = AddPerson(QStringLiteral("A1"), QString(), Door5);
+    const int id = person.Emp.EmployeeID;
+    Open(person);
+    Dlg->Btn_ReadCardNo->click();
+    EXPECT_FALSE(Dlg->beChanged);
+    Msgs.QueueAnswer(true);
+    Dlg->Btn_WriteAcs->click();
+    ASSERT_EQ(Msgs.Records.size(), 1); // the question; no "卡号不一致!"
+    EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Ask);
+    EXPECT_EQ(Dlg->PanelResult->Text(), QStringLiteral("写入权限：操作成功！"));
+    EXPECT_EQ(Stored(id).Emp.CardNo, QString::number(CardNoOf(OwnSerial)));
+    EXPECT_EQ(AllCardWrite().State(id), TCardState::Normal);
+}
+
+// "读卡号" shows the card in the site's card-number form.
+TEST_F(FrmEditEmpAcs, ReadCardNumberInEachFormat)
+{
+    Device->placeCard(SimCard::blank({0x78, 0x56, 0x34, 0x12})); // the encoder reads 0x345678
+    const REmpData person = AddPerson(QStringLiteral("A1"), QString(), Door5);
+    struct RCase {
+        int Format;
+        QString Shown;
+    };
+    const RCase cases[] = {
+        {0, QStringLiteral("3430008")},
+        {1, QStringLiteral("3430008")},
+        {2, QStringLiteral("22136")}, // 16 bits
+        {3, QStringLiteral("5222136")}, // facility 52, card 22136
+    };
+    for (const RCase &c : cases) {
+        SCOPED_TRACE(c.Format);
+        ASSERT_TRUE(Config().SetReaderDataFormat(c.Format).ok());
+        Open(Stored(person.Emp.EmployeeID));
+        Dlg->Btn_ReadCardNo->click();
+        EXPECT_EQ(Dlg->Edit_CardNo->text(), c.Shown);
+        Dlg->Btn_Save->click();
+        EXPECT_TRUE(Msgs.Records.isEmpty());
+        EXPECT_EQ(Stored(person.Emp.EmployeeID).Emp.CardNo, c.Shown);
+    }
 }
 
 TEST_F(FrmEditEmpAcs, CardButtonsKeepTheRights)

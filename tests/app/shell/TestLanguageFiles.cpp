@@ -149,9 +149,8 @@ TEST_F(LanguageFiles, EveryLookedUpKeyIsInBothShippedFiles)
         CardTypeText(i);
     for (int i = 1; i <= 7; ++i)
         WeekText(i);
-    for (const TCardState state : {TCardState::NotWritten, TCardState::ToWrite, TCardState::Expired,
-                                   TCardState::Normal})
-        CardStateText(state);
+    for (int state = 0; state < CardStateCount; ++state)
+        CardStateText(TCardState(state));
     for (const char *key : {"Employee", "EmployeeDelNum", "Delete", "SetBlackCard", "RegCard", "UnRegCard"})
         LangStr(QString::fromLatin1(key), QString());
     for (int code = -1; code <= 16; ++code)
