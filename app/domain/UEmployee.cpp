@@ -821,7 +821,8 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
     REmployee e = AData.Emp;
     e.TimeStamp = NextStamp(AData.Emp.TimeStamp);
     const std::optional<REmployee> before = StoredPerson(e.EmployeeID);
-    const std::optional<TOldCard> oldCard = before ? OldCardFate(*before, e.CardNo) : std::nullopt;
+    const REmployee previous = GeREmpDataByID(e.EmployeeID).Emp;
+    const std::optional<TOldCard> oldCard = OldCardFate(previous, e.CardNo);
     const TResult<REmpData> stored = ForStorage(e);
     const TRSI code = stored ? MDCard().EditEmployee(stored.value(), AData.Emp.TimeStamp) : RSI_M_Other;
     const bool ok = code == RSI_M_OK;
@@ -830,8 +831,7 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
     if (code == RSI_M_Changed)
         RefuseStale(e.EmployeeID);
     if (ok) {
-        if (before)
-            SettleOldCard(*before, oldCard, false);
+        SettleOldCard(previous, oldCard, false);
         Overwrite(e);
         if (before)
             FollowPhotoFile(&*before, e);
@@ -848,11 +848,12 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     work.Emp.EmployeeName.clear();
     work.Emp.TimeStamp = NextStamp(Obj.Emp.TimeStamp);
     const REmployee before = StoredPerson(Obj.Emp.EmployeeID).value_or(Obj.Emp);
-    const std::optional<TOldCard> oldCard = OldCardFate(before, QString());
+    const REmpData known = GeREmpDataByID(Obj.Emp.EmployeeID);
+    const std::optional<TOldCard> oldCard = OldCardFate(known.Emp.EmployeeID ? known.Emp : Obj.Emp, QString());
     const bool ok = MDCard().DelEmployee(work) == RSI_M_OK;
     AllLog().AddLog(Lang("DeleteEmp", "删除人员"), PersonText(Obj.Emp), ok);
     if (ok) {
-        SettleOldCard(before, oldCard, true);
+        SettleOldCard(known.Emp.EmployeeID ? known.Emp : Obj.Emp, oldCard, true);
         Overwrite(work.Emp);
         FollowPhotoFile(&before, work.Emp); // the photo leaves with the person
         AllCardWrite().Forget(work.Emp.EmployeeID); // the row's next holder starts unwritten
@@ -874,11 +875,12 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
             stored = converted.value();
     }
     const std::optional<REmployee> before = MCards ? std::nullopt : StoredPerson(e.EmployeeID);
-    const std::optional<TOldCard> oldCard = before && ok ? OldCardFate(*before, e.CardNo) : std::nullopt;
+    const REmployee previous = MCards ? REmployee {} : GeREmpDataByID(e.EmployeeID).Emp;
+    const std::optional<TOldCard> oldCard = ok ? OldCardFate(previous, e.CardNo) : std::nullopt;
     const TRSI code = ok ? MDCard().EditEmpCardAcs(stored, MCards, loadedStamp) : RSI_M_Other;
     ok = code == RSI_M_OK;
-    if (ok && before)
-        SettleOldCard(*before, oldCard, false);
+    if (ok)
+        SettleOldCard(previous, oldCard, false);
     if (!ok)
         e.TimeStamp = loadedStamp; // nothing stored: the record still matches the row
     RefuseTakenCard(code, e);

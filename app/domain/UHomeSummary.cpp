@@ -73,7 +73,8 @@ RHomeSummary HomeSummary(const QDateTime &now)
         return state == TCardState::NotWritten || state == TCardState::ToWrite;
     }));
 
-    s.BlackCardsToWrite = int(AllBlackWrite().ToDeliver().size());
+    // Every number still to travel: blacklisted people's and the register's.
+    s.BlackCardsToWrite = int(AllBlackWrite().NumbersToDeliver().size());
 
     for (const RAcsItem &item : AllAccess().Items())
         if (OpensSomething(item.AcsData))

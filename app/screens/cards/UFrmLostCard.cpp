@@ -133,8 +133,8 @@ void TFrmLostCard::ReplaceClick()
         Messages().Error(Lang("NewCardSame", "新卡号与当前卡号相同"));
         return;
     }
-    if (!TAllEmployee::CheckCard(true, FPerson.Emp.EmployeeID, typed.value()))
-        return;
+    if (TAllEmployee::CheckCard(true, FPerson.Emp.EmployeeID, typed.value()))
+        return; // another person holds it (the message said whom)
     const QString old = FPerson.Emp.CardNo.trimmed();
     const qint64 oldNumber = Config().EncoderCardFromShown(old).value_or(0);
     if (!AllEmployee().ReplaceCard(FPerson, typed.value())) {

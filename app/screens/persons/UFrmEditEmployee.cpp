@@ -9,6 +9,7 @@
 #include "UFormLangGui.h"
 #include "UFormPower.h"
 #include "UFrmEdit2Reader.h"
+#include "UFrmLostCard.h"
 #include "UMessages.h"
 #include "UNamedControls.h"
 #include "UPublicObjectGui.h"
@@ -202,6 +203,16 @@ TFrmEditEmployee::TFrmEditEmployee(QWidget *parent)
     ButtonRow()->insertWidget(0, Button2China);
     ButtonRow()->insertWidget(1, ButtonReaderSet);
     ButtonRow()->insertWidget(2, Label_ReaderState, 1);
+    Button_Lost = MakeButton(PanelBottom, "Button_Lost", QStringLiteral("挂失补卡"));
+    Button_Lost->hide();
+    ButtonRow()->insertWidget(3, Button_Lost);
+    connect(Button_Lost, &QPushButton::clicked, this, &TFrmEditEmployee::LostClick);
+    LostDialog = [this](REmpData &person) {
+        TFrmLostCard dlg(person, this);
+        dlg.exec();
+        person = dlg.Person();
+        return dlg.Changed();
+    };
 
     connect(ButtonFile, &QPushButton::clicked, this, &TFrmEditEmployee::N_SelectClick);
     connect(Buttonpast, &QPushButton::clicked, this, &TFrmEditEmployee::N_pastClick);
@@ -254,8 +265,21 @@ void TFrmEditEmployee::FormShow()
     Button2China->setVisible(reader);
     ButtonReaderSet->setVisible(reader);
     Label_ReaderState->clear();
+    Button_Lost->setVisible(Employee.Emp.EmployeeID > 0);
     PhotoChang = false;
     FillControls();
+}
+
+void TFrmEditEmployee::LostClick()
+{
+    if (!FormHasPowr(QStringLiteral("SetBlackCard")) || Employee.Emp.EmployeeID <= 0 || !LostDialog)
+        return;
+    REmpData person = AllEmployee().GeREmpDataByID(Employee.Emp.EmployeeID);
+    if (!LostDialog(person))
+        return;
+    // The card changed under this dialog: what OK stores must not put the old one back.
+    Employee.Emp.CardNo = person.Emp.CardNo;
+    Employee.Emp.TimeStamp = person.Emp.TimeStamp;
 }
 
 void TFrmEditEmployee::FillControls()

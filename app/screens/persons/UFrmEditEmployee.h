@@ -7,6 +7,8 @@
 #include "UBFrmEdit.h"
 #include "UEmpRecord.h"
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QDateTimeEdit;
@@ -65,6 +67,9 @@ public:
     QAction *N_Delete;
 
     QPushButton *Button2China;
+    QPushButton *Button_Lost; // "挂失补卡": a person already stored
+    // The "挂失补卡" dialog for the person; true when it changed something (tests replace it).
+    std::function<bool(REmpData &person)> LostDialog;
     QPushButton *ButtonReaderSet;
     QLabel *Label_ReaderState; // why the reader cannot be used, when it cannot
 
@@ -80,6 +85,7 @@ public slots:
     void N_DeleteClick();
     void ButtonReaderSetClick();
     void Button2ChinaClick();
+    void LostClick(); // "挂失补卡"
 
 protected slots:
     void OKClick() override;

@@ -455,7 +455,7 @@ TEST_P(TEmployeeTest, ListRowsByBlacklistAndQuery)
     EXPECT_TRUE(AllEmployee().ShowInVTVX(QStringLiteral("Ann") + QChar(u'\0'), false).empty());
 }
 
-TEST_P(TEmployeeTest, BlacklistingSetsTheChangeFlagWithoutLogging)
+TEST_P(TEmployeeTest, BlacklistingSetsTheChangeFlagAndIsLogged)
 {
     InsertThree();
     EXPECT_FALSE(AllEmployee().BlackChange());
@@ -470,7 +470,11 @@ TEST_P(TEmployeeTest, BlacklistingSetsTheChangeFlagWithoutLogging)
     ghost.Emp.EmployeeID = 77;
     EXPECT_FALSE(AllEmployee().SetBlack(ghost, true));
     EXPECT_FALSE(AllEmployee().BlackChange());
-    EXPECT_TRUE(LogRows().isEmpty());
+    // Who blocked which card is on record, the refused attempt too.
+    const QStringList rows = LogRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("|设置黑名单|")) && rows[0].endsWith(QStringLiteral("|1")));
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("|设置黑名单|")) && rows[1].endsWith(QStringLiteral("|0")));
 }
 
 TEST_P(TEmployeeTest, EditingPersonsNeedsTheRightEditEmployee)

@@ -85,8 +85,10 @@ TEST_P(TScenarioTest, OneLogEntryPerChange)
                   QStringLiteral("admin|增加预定义权限|Staff |1"),
                   QStringLiteral("admin|增加人员| E001|1"),
                   QStringLiteral("admin|修改卡权限|123456 E001 |1"),
+                  QStringLiteral("admin|设置黑名单|123456 E001|1"),
+                  QStringLiteral("admin|恢复白名单|123456 E001|1"),
               }));
-    EXPECT_EQ(AllLog().QData().RecNum, 6);
+    EXPECT_EQ(AllLog().QData().RecNum, 8);
 }
 
 LUMORA_DB_ENGINES(TScenarioTest);

@@ -126,6 +126,7 @@ TEST_F(CardStation, SessionOfMixedCardsGivesEveryOutcome)
     AddPerson(QStringLiteral("NONE"), 6004, 0); // (before the deletion, whose row a new person takes)
     const REmployee gone = AddPerson(QStringLiteral("GONE"), 6002, -1);
     cards.push_back(WrittenCard(gone));
+    Msgs.QueueAnswer(true); // the card came back (else it is a lost card the station refuses)
     ASSERT_TRUE(AllEmployee().DeleteEmp({gone}));
     cards.push_back(Registered(6003));
     cards.push_back(Registered(6004));

@@ -201,8 +201,10 @@ TEST_F(FrmBlakCards, CancelCardsAndReadingCardsBack)
 TEST_F(FrmBlakCards, BatchWritesFiveNumbersPerCardAndRecordsEachCard)
 {
     const QStringList codes = AddBlacks(12, 500);
-    AddBlack(QStringLiteral("X1"), QStringLiteral("900"),
-             QDateTime(QDate(2001, 1, 1), QTime(0, 0))); // expired
+    // Expired: the card written for it carries an end date long past.
+    const int x1 = AddBlack(QStringLiteral("X1"), QStringLiteral("900"), QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    const REmployee expired = AllEmployee().GeREmpDataByID(x1).Emp;
+    ASSERT_TRUE(AllCardWrite().Record(x1, 900, TCardIssue::EffectiveAcsString(expired), true));
     RegisteredCard();
     Open();
     EXPECT_EQ(Cell(12, C::cState), QStringLiteral("已过期"));

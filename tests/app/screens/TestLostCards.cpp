@@ -11,6 +11,7 @@
 #include "UFrmLostCard.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -194,6 +195,7 @@ TEST_F(LostCards, DeletedOrRenumberedHolderKeepsTheOldNumberOwed)
             e = d.Emp;
         }
         Msgs.Clear();
+        Msgs.Answers.clear();
         Msgs.QueueAnswer(c.returned); // "卡片是否已收回？"
         REmpData d = AllEmployee().GeREmpDataByID(e.EmployeeID);
         if (c.renumber) {
@@ -203,8 +205,9 @@ TEST_F(LostCards, DeletedOrRenumberedHolderKeepsTheOldNumberOwed)
             ASSERT_TRUE(AllEmployee().DeleteEmp(d));
         }
         EXPECT_EQ(Msgs.Records.size(), c.written ? 1 : 0);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(Msgs.Records[0].text.startsWith(QStringLiteral("卡片是否已收回？")));
+        }
         EXPECT_EQ(InRegister(card), c.registered);
         if (c.registered) {
             const auto &entry = AllLostCard().Entries().back();
