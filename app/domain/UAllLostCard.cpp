@@ -58,6 +58,15 @@ void TAllLostCard::Refresh()
         FEntries.push_back(std::move(e));
     }
     ds->Close();
+    Index();
+}
+
+void TAllLostCard::Index()
+{
+    FLost.clear();
+    for (const REntry &e : FEntries)
+        if (!e.Data.Restored)
+            FLost.insert(e.Number);
 }
 
 const TAllLostCard::REntry *TAllLostCard::Find(int LostID) const
@@ -69,9 +78,7 @@ const TAllLostCard::REntry *TAllLostCard::Find(int LostID) const
 
 bool TAllLostCard::IsLost(qint64 EncoderCardNo) const
 {
-    return EncoderCardNo != 0 && std::any_of(FEntries.begin(), FEntries.end(), [EncoderCardNo](const REntry &e) {
-               return !e.Data.Restored && e.Number == EncoderCardNo;
-           });
+    return EncoderCardNo != 0 && FLost.contains(EncoderCardNo);
 }
 
 RCarriedEnd TAllLostCard::CarriedEnd(const REmployee &Emp)
@@ -104,8 +111,10 @@ bool TAllLostCard::Register(const REmployee &Emp, TLostReason Reason)
     c.CardLevel = carried.Level;
     const bool ok = MDCard().AddLostCard(c) == RSI_M_OK;
     AllLog().AddLog(ReasonText(Reason), EntryText(c), ok);
-    if (ok)
+    if (ok) {
         FEntries.push_back({c, number});
+        FLost.insert(number);
+    }
     return ok;
 }
 
@@ -119,10 +128,12 @@ bool TAllLostCard::Restore(int LostID, bool Delivered)
         return Remove(LostID) && AllLog().AddLog(Lang("LostCardFound", "挂失卡恢复"), EntryText(c), true);
     const bool ok = MDCard().SetLostCardRestored(LostID, true) == RSI_M_OK;
     AllLog().AddLog(Lang("LostCardFound", "挂失卡恢复"), EntryText(c), ok);
-    if (ok)
+    if (ok) {
         for (REntry &e : FEntries)
             if (e.Data.LostID == LostID)
                 e.Data.Restored = true;
+        Index();
+    }
     return ok;
 }
 
@@ -154,6 +165,7 @@ bool TAllLostCard::Remove(int LostID)
     if (MDCard().DelLostCard(LostID) != RSI_M_OK)
         return false;
     std::erase_if(FEntries, [LostID](const REntry &e) { return e.Data.LostID == LostID; });
+    Index();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "UMDDataCard.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -51,7 +52,10 @@ public:
     static QString ReasonText(TLostReason Reason);
 
 private:
+    void Index(); // FLost from FEntries
+
     std::vector<REntry> FEntries;
+    QSet<qint64> FLost; // the numbers of the entries not restored
 };
 
 TAllLostCard &AllLostCard();
