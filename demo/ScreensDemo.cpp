@@ -3,7 +3,8 @@
 // encoder with a registered card. For looking at the screens (screenshots under Xvfb).
 //
 //   lumora-screens-demo
-//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black|station|
+//   writer|writer-noencoder|control|control-edit|access|acsitem|empacs|empacs-own|cards|black|black-lost|
+//   station|station-swap|lost|
 //   import-map|import-report
 
 #include "UAcsPanel.h"
@@ -28,6 +29,7 @@
 #include "UFrmControl.h"
 #include "UFrmDataMG.h"
 #include "UFrmEditAcsItem.h"
+#include "UFrmLostCard.h"
 #include "UFrmEditControl.h"
 #include "UFrmEditEmpAcs.h"
 #include "UFrmImportEmp.h"
@@ -165,8 +167,9 @@ void SamplePersons()
     }
 }
 
-// The first sixteen sample persons on the blacklist (two of their cards expired); ten of
-// their numbers already carried on two blacklist cards.
+// The first sixteen sample persons on the blacklist (two of them with end dates moved into
+// the past after their cards were written); ten of their numbers already carried on two
+// blacklist cards.
 void SampleBlacklist()
 {
     SamplePersons();
@@ -183,6 +186,24 @@ void SampleBlacklist()
         = [](int id) { return BlackCardValue(AllEmployee().GeREmpDataByID(id).Emp.CardNo).value_or(0); };
     AllBlackWrite().Record(CardKindBlack, {card(1), card(2), card(3), card(4), card(5)});
     AllBlackWrite().Record(CardKindBlack, {card(6), card(8), card(9), card(10), card(11)});
+}
+
+// The blacklist with the register of lost cards: two cards reported lost (one already on a
+// blacklist card), one left with a deleted person, one replaced without the old card back.
+void SampleLostCards()
+{
+    SampleBlacklist();
+    const auto written = [](int id) { return AllEmployee().GeREmpDataByID(id); };
+    REmpData lost = written(20), carried = written(22), gone = written(26), renumbered = written(25);
+    AllEmployee().ReportLost(lost);
+    const qint64 carriedNo = BlackCardValue(carried.Emp.CardNo).value_or(0);
+    AllEmployee().ReportLost(carried);
+    AllBlackWrite().Record(CardKindBlack, {carriedNo, 0, 0, 0, 0});
+    AllEmployee().SetOldCardAnswer(TOldCard::NotReturned);
+    AllEmployee().DeleteEmp(gone);
+    renumbered.Emp.CardNo = QStringLiteral("3799999");
+    AllEmployee().EditEmpCardAcs(renumbered, false);
+    AllEmployee().SetOldCardAnswer(TOldCard::Ask);
 }
 
 // A stand-in for the main window: the screen above a result line.
@@ -325,6 +346,18 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
+    if (which == QLatin1String("lost")) {
+        SamplePersons();
+        auto *dlg = new TFrmLostCard(AllEmployee().GeREmpDataByID(20));
+        if (device)
+            device->placeCard(SimCard::registered({0x40, 0x42, 0x0F, 0}, 4, passwordKey("530617")));
+        dlg->Btn_ReadCardNo->click();
+        dlg->BitBtn_OK->click();
+        dlg->move(0, 0);
+        dlg->show();
+        return app.exec();
+    }
+
     // The options and maintenance dialogs on their own.
     if (which.startsWith(QLatin1String("options")) || which == QLatin1String("datamg")) {
         TBFrmEdit *dlg = nullptr;
@@ -351,7 +384,7 @@ int main(int argc, char **argv)
     TFrmCards *cards = nullptr;
     TFrmBlakCards *black = nullptr;
     TFrmCardStation *station = nullptr;
-    if (which == QLatin1String("station")) {
+    if (which.startsWith(QLatin1String("station"))) {
         SamplePersons();
         REmpData lost = AllEmployee().GeREmpDataByCard(QString::number(3700000 + 5 * 13));
         AllEmployee().SetBlack(lost, true);
@@ -361,6 +394,9 @@ int main(int argc, char **argv)
         screen = cards = new TFrmCards;
     } else if (which == QLatin1String("black")) {
         SampleBlacklist();
+        screen = black = new TFrmBlakCards;
+    } else if (which == QLatin1String("black-lost")) {
+        SampleLostCards();
         screen = black = new TFrmBlakCards;
     } else if (which.startsWith(QLatin1String("writer"))) {
         screen = writer = new TFrmWriter;
@@ -412,6 +448,20 @@ int main(int argc, char **argv)
             const std::size_t before = station->Station().Cards().size();
             while (station->Station().Cards().size() == before)
                 station->StationStep();
+        }
+        if (which == QLatin1String("station-swap")) {
+            // A card laid in the place of the one about to be written: it gets nothing.
+            const auto registered = [&site](quint32 number) {
+                return SimCard::registered({quint8(number), quint8(number >> 8), quint8(number >> 16), 0}, 4, site);
+            };
+            device->removeCard();
+            station->StationStep();
+            device->placeCard(registered(3700000 + 12 * 13));
+            device->swapCardAfter(3, registered(3700000 + 14 * 13)); // the card number, both sectors read
+            const std::size_t before = station->Station().Cards().size();
+            while (station->Station().Cards().size() == before)
+                station->StationStep();
+            station->Btn_Stop->click(); // the refusal stays in view
         }
     }
     if (writer && ICWrite().BeUSB()) {

@@ -27,12 +27,12 @@ export XDG_RUNTIME_DIR=$work/run LUMORA_DEMO=$demo LUMORA_SHOT_DIR=$out
 
 xvfb-run -a -s "-screen 0 ${LUMORA_DEMO_SIZE:-1280x800}x24" bash -c '
   for screen in ${LUMORA_DEMO_SCREENS:-writer writer-noencoder control control-edit access acsitem empacs \
-      empacs-own cards black station import-map import-report user user-power log log-query options options-view \
+      empacs-own cards black black-lost station station-swap lost import-map import-report user user-power log log-query options options-view \
       options-emp datamg}; do
     "$LUMORA_DEMO" "$screen" &
     pid=$!
     # The station writes its cards through the simulated encoder (with its pauses) first.
-    if [ "$screen" = station ]; then sleep 9; else sleep 3; fi
+    case $screen in station*) sleep 10 ;; *) sleep 3 ;; esac
     import -window root "$LUMORA_SHOT_DIR/screen-$screen.png"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

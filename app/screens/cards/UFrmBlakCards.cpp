@@ -12,6 +12,7 @@
 #include "UStypeControls.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -164,6 +165,8 @@ TFrmBlakCards::TFrmBlakCards(QWidget *parent)
     rowLayout->setContentsMargins(0, 0, 0, 0);
     PanelClient->layout()->removeWidget(MVTV);
     rowLayout->addWidget(MVTV, 1);
+    // Which kind of row it is belongs beside the state, not beyond the right edge.
+    MVTV->header()->moveSection(TBlackListModel::cSource, TBlackListModel::cState + 1);
     auto *panel = new QWidget(row);
     panel->setObjectName(QStringLiteral("PanelRight"));
     auto *buttons = new QVBoxLayout(panel);

@@ -314,7 +314,7 @@ QVariant TCardsListModel::CellData(int node, int /*column*/, int role) const
     const RCardRow &row = Record(node);
     QColor back = FBack[std::size_t(row.State)];
     QColor text = FText[std::size_t(row.State)];
-    if (row.State == TCardState::Normal || row.State == TCardState::NoCard) {
+    if ((row.State == TCardState::Normal || row.State == TCardState::NoCard) && row.EmployeeID > 0) {
         if (!AllEmployee().EmpEnableAt(AllEmployee().IndexOfID(row.EmployeeID))) {
             back = FDisabledBack;
             text = FDisabledText;

@@ -35,34 +35,35 @@ TFrmLostCard::TFrmLostCard(const REmpData &person, QWidget *parent)
     , FPerson(person)
 {
     setObjectName(QStringLiteral("FrmLostCard"));
-    setWindowTitle(QStringLiteral("挂失补卡"));
+    setWindowTitle(Lang("LostCardTitle", "挂失补卡"));
     auto *form = new QFormLayout(ClientArea());
     Label_Person = new QLabel(ClientArea());
     Label_OldCard = new QLabel(ClientArea());
-    form->addRow(QStringLiteral("人员："), Label_Person);
-    form->addRow(QStringLiteral("当前卡号："), Label_OldCard);
+    form->addRow(Lang("LostPerson", "人员："), Label_Person);
+    form->addRow(Lang("LostOldCard", "当前卡号："), Label_OldCard);
     auto *row = new QHBoxLayout;
     Edit_NewCard = new QLineEdit(ClientArea());
     Edit_NewCard->setObjectName(QStringLiteral("Edit_NewCard"));
     Edit_NewCard->setMaxLength(20);
-    Btn_ReadCardNo = new QPushButton(QStringLiteral("读卡号"), ClientArea());
+    Btn_ReadCardNo = new QPushButton(Lang("ReadCardNo", "读卡号"), ClientArea());
     Btn_ReadCardNo->setObjectName(QStringLiteral("Btn_ReadCardNo"));
     row->addWidget(Edit_NewCard, 1);
     row->addWidget(Btn_ReadCardNo);
-    form->addRow(QStringLiteral("新卡号："), row);
-    Check_Write = new QCheckBox(QStringLiteral("补卡后写入权限（新卡放在发卡器上）"), ClientArea());
+    form->addRow(Lang("LostNewCard", "新卡号："), row);
+    Check_Write = new QCheckBox(Lang("LostWriteNew", "补卡后写入权限（新卡放在发卡器上）"), ClientArea());
     Check_Write->setObjectName(QStringLiteral("Check_Write"));
     form->addRow(QString(), Check_Write);
     Label_Result = new QLabel(ClientArea());
     Label_Result->setObjectName(QStringLiteral("Label_Result"));
     Label_Result->setWordWrap(true);
+    Label_Result->setMinimumHeight(3 * Label_Result->fontMetrics().lineSpacing()); // the outcome in full
     form->addRow(QString(), Label_Result);
 
-    Btn_Lost = new QPushButton(QStringLiteral("仅挂失"), this);
+    Btn_Lost = new QPushButton(Lang("LostOnly", "仅挂失"), this);
     Btn_Lost->setObjectName(QStringLiteral("Btn_Lost"));
     Btn_Lost->setToolTip(Lang("LostOnlyHint", "卡号列入黑名单待写卡，人员暂时无卡"));
     ButtonRow()->insertWidget(0, Btn_Lost);
-    BitBtn_OK->setText(QStringLiteral("挂失补卡"));
+    BitBtn_OK->setText(Lang("LostCardTitle", "挂失补卡"));
 
     const bool encoder = ICWrite().BeUSB();
     Btn_ReadCardNo->setEnabled(encoder);
