@@ -65,9 +65,10 @@ void TAllBlackWrite::Refresh()
 
 void TAllBlackWrite::Remember(const RBlackCardWrite &w)
 {
+    // Numbers as the encoder reads them: older records may hold bits beyond its 24.
     for (const qint64 card : w.Cards)
-        if (card != 0)
-            FLast.insert(card, RLast {quint8(w.Act), w.WriteTime});
+        if ((card & 0xFFFFFF) != 0)
+            FLast.insert(card & 0xFFFFFF, RLast {quint8(w.Act), w.WriteTime});
 }
 
 bool TAllBlackWrite::Record(quint8 Act, const TBlackNumbers &Cards)
@@ -123,6 +124,23 @@ TBlackWriteResult TAllBlackWrite::WriteCardOn(int CardNo, quint8 Act, const TBla
             TCardIssue::RecordWrite(holder, TCardIssue::EffectivePermission(holder).value_or(RAcsData {}), false);
         }
     }
+    if (sector[7] == CardKindBlack) {
+        // A blacklist card not yet shown to every controller would take its numbers along.
+        TUSBBlock block1 {};
+        std::copy_n(sector.begin() + 16, 16, block1.begin());
+        quint8 act = 0;
+        std::array<int, 5> carried {};
+        QStringList still;
+        if (TICWrite::ReadBlackBlock(block1, act, carried))
+            for (const int n : carried)
+                if (n != 0 && DeliveredAt(n).isValid())
+                    still << Config().ShownCardFromEncoder(n);
+        if (!still.isEmpty()
+            && !Messages().Ask(LangStr(QStringLiteral("BlackOverBlack"),
+                                       QStringLiteral("这张卡是黑名单卡，带有卡号 %1。它已经在所有控制器上刷过了吗？"))
+                                   .arg(still.join(QStringLiteral(", ")))))
+            return TBlackWriteResult::Declined;
+    }
     const auto n = [&Cards](int i) { return int(quint32(quint64(Cards[std::size_t(i)]))); };
     if (w.USBWriteBlackCard(CardNo, Act, n(0), n(1), n(2), n(3), n(4))) {
         Record(Act, Cards);
@@ -133,7 +151,7 @@ TBlackWriteResult TAllBlackWrite::WriteCardOn(int CardNo, quint8 Act, const TBla
 
 QDateTime TAllBlackWrite::DeliveredAt(qint64 CardNo) const
 {
-    const auto last = FLast.constFind(CardNo);
+    const auto last = FLast.constFind(CardNo & 0xFFFFFF);
     return last != FLast.constEnd() && last->Act == CardKindBlack ? last->WriteTime : QDateTime();
 }
 
@@ -170,7 +188,10 @@ TBlackState TAllBlackWrite::LostState(qint64 Number, const RLostCard &Entry) con
         return delivered ? TBlackState::CancelOwed : TBlackState::NoCard;
     if (delivered)
         return TBlackState::Delivered;
-    const RCarriedEnd carried {Entry.CardEnd.isValid(), Entry.CardEnd, Entry.CardLevel};
+    RCarriedEnd carried;
+    carried.Known = Entry.CardEnd.isValid();
+    carried.End = Entry.CardEnd;
+    carried.Level = Entry.CardLevel;
     return carried.Expired(Now()) ? TBlackState::Expired : TBlackState::NotDelivered;
 }
 

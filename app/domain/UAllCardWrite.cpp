@@ -254,6 +254,13 @@ bool TAllCardWrite::LastWrite(int EmployeeID, RCardWrite &Value) const
     return true;
 }
 
+bool RCarriedEnd::Expired(const QDateTime &now) const
+{
+    if (!Known || !Complete || Level == 2 || !End.isValid())
+        return false;
+    return End.date() > ZeroDateTime().date().addDays(100) && End < now;
+}
+
 RCarriedEnd TAllCardWrite::CarriedEnd(int EmployeeID, qint64 CardNo) const
 {
     const RLast *last = Last(EmployeeID);
@@ -271,6 +278,7 @@ RCarriedEnd TAllCardWrite::CarriedEnd(int EmployeeID, qint64 CardNo) const
     }
     RCarriedEnd end = *found;
     end.Known = true;
+    end.Complete = last->Complete;
     return end;
 }
 

@@ -28,10 +28,12 @@ constexpr int CardStateCount = int(TCardState::NoCard) + 1;
 // What a card carries about its validity, from the last permission written to it.
 struct RCarriedEnd {
     bool Known = false; // the card was written for this number
+    bool Complete = true; // the last write reached the card whole (else what it carries is unknown)
     QDateTime End;
     int Level = 0; // 2: no end date
-    // Whether the card has stopped opening doors by itself at `now`.
-    bool Expired(const QDateTime &now) const { return Known && Level != 2 && End.isValid() && End < now; }
+    // Whether the card has stopped opening doors by itself at `now`: only what is known to be
+    // on it counts; a date within the first 100 days of the stored formats means none.
+    bool Expired(const QDateTime &now) const;
 };
 
 // "未写卡", "待写卡", "已过期", "正常", "无卡" from the language resources.

@@ -78,7 +78,9 @@ const TAllLostCard::REntry *TAllLostCard::Find(int LostID) const
 
 bool TAllLostCard::IsLost(qint64 EncoderCardNo) const
 {
-    return EncoderCardNo != 0 && FLost.contains(EncoderCardNo);
+    // In the site's format (format 2 keeps 16 bits of the encoder's number).
+    const qint64 number = Config().EncoderCardFromShown(Config().ShownCardFromEncoder(int(EncoderCardNo))).value_or(0);
+    return number != 0 && FLost.contains(number);
 }
 
 RCarriedEnd TAllLostCard::CarriedEnd(const REmployee &Emp)
@@ -88,7 +90,19 @@ RCarriedEnd TAllLostCard::CarriedEnd(const REmployee &Emp)
 
 bool TAllLostCard::CardWritten(const REmployee &Emp)
 {
-    return CarriedEnd(Emp).Known;
+    if (CarriedEnd(Emp).Known)
+        return true;
+    // Another workstation (the update station) may have written it since this one loaded
+    // the writes: the table decides.
+    const qint64 number = Config().EncoderCardFromShown(Emp.CardNo).value_or(0);
+    if (number == 0 || Emp.EmployeeID <= 0)
+        return false;
+    for (const RCardWrite &w : AllCardWrite().History(Emp.EmployeeID)) {
+        bool ok = false;
+        if ((w.CardNo.toLongLong(&ok) & 0xFFFFFF) == number && ok)
+            return true;
+    }
+    return false;
 }
 
 bool TAllLostCard::Register(const REmployee &Emp, TLostReason Reason)

@@ -6,6 +6,7 @@
 #include "UAllLanguage.h"
 #include "UAllLog.h"
 #include "UAllLostCard.h"
+#include "UEmployee.h"
 #include "UICWrite.h"
 #include "UMessages.h"
 
@@ -72,8 +73,24 @@ TWriteAcsResult TCardIssue::WritePermission(const REmployee &Emp, const std::opt
         Messages().Error(Lang("CardIsLost", "该卡已挂失，禁止写卡"));
         return TWriteAcsResult::CardDiffers;
     }
-    if (!Config().EncoderCardMatches(read, Emp.CardNo)) {
-        Messages().Error(CardDiffersText(read, Emp));
+    // The holder as the database has it now: another workstation may have blacklisted,
+    // deleted or renumbered the person since this one read it.
+    TAllEmployee &emps = AllEmployee();
+    if (!emps.RefreshPerson(Emp.EmployeeID)) {
+        Messages().Error(Lang("StationNoDatabase", "无法读取持卡人的数据，未写卡"));
+        return TWriteAcsResult::CardDiffers;
+    }
+    const REmployee stored = emps.GeREmpDataByID(Emp.EmployeeID).Emp;
+    if (stored.EmployeeID == 0 || stored.Deleted) {
+        Messages().Error(Lang("RowDeletedElsewhere", "该记录已被其他工作站删除"));
+        return TWriteAcsResult::CardDiffers;
+    }
+    if (stored.isBlackCard) {
+        Messages().Error(Lang("StationBlackCardText", "黑名单卡，禁止写卡"));
+        return TWriteAcsResult::CardDiffers;
+    }
+    if (!Config().EncoderCardMatches(read, stored.CardNo)) {
+        Messages().Error(CardDiffersText(read, stored));
         return TWriteAcsResult::CardDiffers;
     }
     if (!Permission)

@@ -823,15 +823,16 @@ bool TAllEmployee::EditEmp(const REmpData &AData)
     const std::optional<REmployee> before = StoredPerson(e.EmployeeID);
     const REmployee previous = GeREmpDataByID(e.EmployeeID).Emp;
     const std::optional<TOldCard> oldCard = OldCardFate(previous, e.CardNo);
+    const int lostID = RegisterOldCard(previous, oldCard, false);
     const TResult<REmpData> stored = ForStorage(e);
-    const TRSI code = stored ? MDCard().EditEmployee(stored.value(), AData.Emp.TimeStamp) : RSI_M_Other;
+    const TRSI code = stored && lostID >= 0 ? MDCard().EditEmployee(stored.value(), AData.Emp.TimeStamp) : RSI_M_Other;
     const bool ok = code == RSI_M_OK;
+    SettleOldCard(previous, oldCard, lostID, ok);
     RefuseTakenCard(code, e);
     AllLog().AddLog(Lang("EditEmp", "编辑人员"), PersonText(e), ok);
     if (code == RSI_M_Changed)
         RefuseStale(e.EmployeeID);
     if (ok) {
-        SettleOldCard(previous, oldCard, false);
         Overwrite(e);
         if (before)
             FollowPhotoFile(&*before, e);
@@ -847,13 +848,17 @@ bool TAllEmployee::DeleteEmp(const REmpData &Obj)
     work.Emp.EmployeeCode.clear();
     work.Emp.EmployeeName.clear();
     work.Emp.TimeStamp = NextStamp(Obj.Emp.TimeStamp);
+    // The card number as the database has it now: another workstation may have changed it.
+    RefreshPerson(Obj.Emp.EmployeeID);
     const REmployee before = StoredPerson(Obj.Emp.EmployeeID).value_or(Obj.Emp);
     const REmpData known = GeREmpDataByID(Obj.Emp.EmployeeID);
-    const std::optional<TOldCard> oldCard = OldCardFate(known.Emp.EmployeeID ? known.Emp : Obj.Emp, QString());
-    const bool ok = MDCard().DelEmployee(work) == RSI_M_OK;
+    const REmployee holder = known.Emp.EmployeeID ? known.Emp : Obj.Emp;
+    const std::optional<TOldCard> oldCard = OldCardFate(holder, QString());
+    const int lostID = RegisterOldCard(holder, oldCard, true);
+    const bool ok = lostID >= 0 && MDCard().DelEmployee(work) == RSI_M_OK;
+    SettleOldCard(holder, oldCard, lostID, ok);
     AllLog().AddLog(Lang("DeleteEmp", "删除人员"), PersonText(Obj.Emp), ok);
     if (ok) {
-        SettleOldCard(known.Emp.EmployeeID ? known.Emp : Obj.Emp, oldCard, true);
         Overwrite(work.Emp);
         FollowPhotoFile(&before, work.Emp); // the photo leaves with the person
         AllCardWrite().Forget(work.Emp.EmployeeID); // the row's next holder starts unwritten
@@ -877,10 +882,10 @@ bool TAllEmployee::EditEmpCardAcs(REmpData &AData, bool MCards)
     const std::optional<REmployee> before = MCards ? std::nullopt : StoredPerson(e.EmployeeID);
     const REmployee previous = MCards ? REmployee {} : GeREmpDataByID(e.EmployeeID).Emp;
     const std::optional<TOldCard> oldCard = ok ? OldCardFate(previous, e.CardNo) : std::nullopt;
-    const TRSI code = ok ? MDCard().EditEmpCardAcs(stored, MCards, loadedStamp) : RSI_M_Other;
+    const int lostID = RegisterOldCard(previous, oldCard, false);
+    const TRSI code = ok && lostID >= 0 ? MDCard().EditEmpCardAcs(stored, MCards, loadedStamp) : RSI_M_Other;
     ok = code == RSI_M_OK;
-    if (ok)
-        SettleOldCard(previous, oldCard, false);
+    SettleOldCard(previous, oldCard, lostID, ok);
     if (!ok)
         e.TimeStamp = loadedStamp; // nothing stored: the record still matches the row
     RefuseTakenCard(code, e);
@@ -1068,11 +1073,25 @@ std::optional<TOldCard> TAllEmployee::OldCardFate(const REmployee &before, const
         : TOldCard::NotReturned;
 }
 
-void TAllEmployee::SettleOldCard(const REmployee &before, std::optional<TOldCard> fate, bool deleted)
+int TAllEmployee::RegisterOldCard(const REmployee &before, std::optional<TOldCard> fate, bool deleted)
 {
-    if (fate == TOldCard::NotReturned)
-        AllLostCard().Register(before, deleted ? TLostReason::Deleted : TLostReason::Replaced);
-    else if (fate == TOldCard::Returned)
+    if (fate != TOldCard::NotReturned)
+        return 0;
+    TAllLostCard &lost = AllLostCard();
+    const std::size_t count = lost.Entries().size();
+    if (!lost.Register(before, deleted ? TLostReason::Deleted : TLostReason::Replaced))
+        return -1; // the number could not be kept: the change does not go ahead
+    return lost.Entries().size() > count ? lost.Entries().back().Data.LostID : 0;
+}
+
+void TAllEmployee::SettleOldCard(const REmployee &before, std::optional<TOldCard> fate, int lostID, bool changed)
+{
+    if (!changed) {
+        if (lostID > 0)
+            AllLostCard().Remove(lostID); // the person still holds the card
+        return;
+    }
+    if (fate == TOldCard::Returned)
         AllLog().AddLog(Lang("CardReturned", "卡片已收回"), PersonText(before), true);
 }
 
@@ -1091,8 +1110,9 @@ bool TAllEmployee::ReplaceCard(REmpData &AData, const QString &NewCardNo)
     const REmployee before = GeREmpDataByID(AData.Emp.EmployeeID).Emp;
     if (before.EmployeeID == 0)
         return false;
-    // The card being replaced is gone from its holder's hands.
-    if (TAllLostCard::CardWritten(before) && !AllLostCard().Register(before, TLostReason::Lost))
+    // The card being replaced is gone from its holder's hands, written or not as far as this
+    // workstation knows.
+    if (!AllLostCard().Register(before, TLostReason::Lost))
         return false;
     AData = GeREmpDataByID(before.EmployeeID);
     AData.Emp.CardNo = NewCardNo.trimmed();

@@ -258,8 +258,12 @@ private:
     // do with the card, asked or answered before anything is stored (none: nothing is
     // left behind) ...
     std::optional<TOldCard> OldCardFate(const REmployee &before, const QString &NewCardNo) const;
-    // ... and done once the change is stored.
-    void SettleOldCard(const REmployee &before, std::optional<TOldCard> fate, bool deleted);
+    // ... registered before the change is stored (the LostID, 0 for none; -1: the register
+    // refused, so the change must not go ahead) ...
+    int RegisterOldCard(const REmployee &before, std::optional<TOldCard> fate, bool deleted);
+    // ... and settled after it: the entry goes again when the change failed; a card that
+    // came back is logged.
+    void SettleOldCard(const REmployee &before, std::optional<TOldCard> fate, int lostID, bool changed);
     // A refused stale edit: reads the person again and tells the operator.
     void RefuseStale(int ID);
 };

@@ -236,6 +236,7 @@ void TFrmBlakCards::SetButton()
 void TFrmBlakCards::RefreshInfo()
 {
     AllEmployee().Refresh();
+    AllCardWrite().Refresh();
     AllBlackWrite().Refresh();
     AllLostCard().Refresh();
     RefreshQury();
@@ -426,6 +427,9 @@ void TFrmBlakCards::SetWhite()
 {
     if (!FormHasPowr(QStringLiteral("CelBlackCard")))
         return;
+    // Whether a number was delivered decides what is owed: other workstations may have
+    // written blacklist cards since this one read them.
+    AllBlackWrite().Refresh();
     TakeSelected();
     const std::vector<TAllLostCard::REntry> lost = SelectedLost();
     const std::size_t selected = CardsList.size() + lost.size();

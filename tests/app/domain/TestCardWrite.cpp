@@ -277,7 +277,8 @@ TEST_P(TCardWriteTest, BlacklistCardsAreRecordedAlsoInADatabaseMadeBeforeTheirTa
     FreeAllBlackWrite();
     EXPECT_EQ(AllBlackWrite().DeliveredAt(100), At(2026, 5, 3, 10, 0, 0));
     EXPECT_FALSE(AllBlackWrite().DeliveredAt(70000).isValid());
-    EXPECT_TRUE(AllBlackWrite().DeliveredAt(4294967295).isValid()); // the encoder's whole 32 bits
+    EXPECT_TRUE(AllBlackWrite().DeliveredAt(4294967295).isValid()); // as the encoder reads it: 24 bits
+    EXPECT_TRUE(AllBlackWrite().DeliveredAt(0xFFFFFF).isValid());
     EXPECT_FALSE(AllBlackWrite().DeliveredAt(0).isValid());
     EXPECT_TRUE(DataSystem().EnsureBlackCardWriteTable().ok());
     FreeAllBlackWrite();

@@ -537,6 +537,14 @@ TEST_F(CardStation, HolderChangedElsewhereIsRefusedBeforeAnyWrite)
         EXPECT_EQ(station.Cards().back().Outcome, c.outcome);
         EXPECT_EQ(station.Cards().back().Text, QString::fromUtf8(c.text));
         EXPECT_FALSE(Wrote(Device->receivedReports()));
+
+        // The dialog's and the card list's write asks the database too.
+        Device->placeCard(Registered(number));
+        Device->clearReceivedReports();
+        Msgs.Clear();
+        EXPECT_EQ(TCardIssue::WritePermission(p), TWriteAcsResult::CardDiffers);
+        EXPECT_EQ(Msgs.Records.size(), 1);
+        EXPECT_FALSE(Wrote(Device->receivedReports()));
     }
 }
 

@@ -363,6 +363,29 @@ TEST_F(FrmBlakCards, BatchRefusesTheSameCardTwice)
         EXPECT_EQ(StateOf(codes[i]), i < 5 ? TBlackState::Delivered : TBlackState::NotDelivered) << i;
 }
 
+// A blacklist card whose numbers count as delivered is not overwritten without the operator
+// saying it has been shown at every controller.
+TEST_F(FrmBlakCards, BlacklistCardOverAnotherBlacklistCardAsks)
+{
+    AddBlack(QStringLiteral("Y1"), QStringLiteral("300"));
+    AddBlack(QStringLiteral("Y2"), QStringLiteral("301"));
+    RegisteredCard();
+    Open();
+    Select({"Y1"});
+    Msgs.QueueAnswer(true);
+    Frm->Btn_WriteBlack->click();
+    ASSERT_EQ(BlackRecords(), 1);
+    Msgs.Clear();
+    Select({"Y2"});
+    Msgs.QueueAnswer(true); // make the card
+    Msgs.QueueAnswer(false); // not yet shown at every controller
+    Frm->Btn_WriteBlack->click();
+    ASSERT_EQ(Msgs.Records.size(), 2);
+    EXPECT_TRUE(Msgs.Records[1].text.startsWith(QStringLiteral("这张卡是黑名单卡，带有卡号 300")));
+    EXPECT_EQ(BlackRecords(), 1);
+    EXPECT_EQ(ReadCard().second[0], 300);
+}
+
 TEST_F(FrmBlakCards, EveryCommandKeepsItsRight)
 {
     AddBlack(QStringLiteral("R1"), QStringLiteral("800"));

@@ -286,6 +286,56 @@ TEST_F(LostCards, ReplacementCardInOneDialog)
     EXPECT_EQ(AllEmployee().GeREmpDataByID(p.EmployeeID).Emp.CardNo, QStringLiteral("8302"));
 }
 
+// What a card carries decides its expiry: only a complete write, never level "无有效期" or a
+// date within the first 100 days of the stored formats (no date).
+TEST_F(LostCards, CarriedEndTable)
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+    struct RCase {
+        const char *name;
+        bool known, complete;
+        QDateTime end;
+        int level;
+        bool expired;
+    } cases[] = {
+        {"past", true, true, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 0, true},
+        {"future", true, true, QDateTime(QDate(2030, 1, 1), QTime(0, 0)), 0, false},
+        {"no end date level", true, true, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 2, false},
+        {"zero date", true, true, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0, false},
+        {"last write incomplete", true, false, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 0, false},
+        {"never written", false, true, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 0, false},
+    };
+    for (const RCase &c : cases) {
+        RCarriedEnd e;
+        e.Known = c.known;
+        e.Complete = c.complete;
+        e.End = c.end;
+        e.Level = c.level;
+        EXPECT_EQ(e.Expired(now), c.expired) << c.name;
+    }
+}
+
+// A card written on another workstation (the station) is known from the table, not only
+// from this workstation's memory: deleting its holder still asks and keeps the number owed.
+TEST_F(LostCards, CardWrittenElsewhereIsStillOwed)
+{
+    REmpData d;
+    d.Emp.EmployeeCode = QStringLiteral("W1");
+    ASSERT_TRUE(AllEmployee().AddEmployee(d));
+    d = AllEmployee().GeREmpDataByID(d.Emp.EmployeeID);
+    d.Emp.CardNo = QStringLiteral("8501");
+    ASSERT_TRUE(AllEmployee().EditEmpCardAcs(d, false));
+    ASSERT_TRUE(DataSystem()
+                    .Run(QStringLiteral("insert into TCardWrite (EmployeeID, CardNo, AcsString, UserCode, Complete) "
+                                        "values (%1, '8501', '', 'station', 1)")
+                             .arg(d.Emp.EmployeeID))
+                    .ok());
+    Msgs.Clear();
+    ASSERT_TRUE(AllEmployee().DeleteEmp(AllEmployee().GeREmpDataByID(d.Emp.EmployeeID)));
+    ASSERT_EQ(Msgs.Records.size(), 1);
+    EXPECT_TRUE(InRegister(8501));
+}
+
 TEST_F(LostCards, CommandsKeepTheirRights)
 {
     const REmployee p = Written(QStringLiteral("K1"), 8401);
