@@ -509,7 +509,7 @@ private:
             if ((given && !NumberOf(ref, &number)) || number < 1 || number > 1048576)
                 return Fail(
                     BadWorkbook(QStringLiteral("row r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
-            if (number > FLimits.rows)
+            if (number > FLimits.rows || qint64(table.rows.size()) >= FLimits.rows)
                 return Fail(RowsLimit(FLimits));
             if (!Spend(1))
                 return;

@@ -18,7 +18,7 @@
 // the limit, found before the memory is spent (a hostile file costs little to write).
 struct RTableLimits {
     qint64 fileBytes = 200ll * 1024 * 1024;
-    qint64 cells = 25'000'000; // rows and cells, empty ones counted
+    qint64 cells = 20'000'000; // rows and cells, empty ones counted (a million rows of 19)
     int columns = 16384; // the format's own limits
     int rows = 1048576;
     qint64 sharedStrings = 10'000'000;

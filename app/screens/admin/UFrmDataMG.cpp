@@ -168,7 +168,7 @@ void TFrmDataMG::DeleteEvents(bool alarm)
         Messages().Info(LangStr(QStringLiteral("NoEventsBefore"), QStringLiteral("%1之前没有%2。")).arg(dayText, object));
         return;
     }
-    if (!MsgLang().AskToDelete(object, LangStr(QStringLiteral("EventsBeforeDay"), QStringLiteral("(%1之前的 %2 条记录) "))
+    if (!MsgLang().AskToDelete(object, LangStr(QStringLiteral("EventsBeforeDay"), QStringLiteral("(%1之前的 %2 条记录)"))
                                            .arg(dayText)
                                            .arg(count.value())))
         return;
