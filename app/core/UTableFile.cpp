@@ -441,10 +441,16 @@ private:
     int FTextDepth = -1; // depth of the element whose text is gathered, -1: none
 };
 
+// The shared strings. A part read to count (countOnly) keeps nothing and refuses what goes
+// beyond the limits; the strings are then read knowing their number.
 class TSharedStringsPart final : public TXmlPart {
 public:
-    explicit TSharedStringsPart(const RTableLimits &limits) : TXmlPart(QStringLiteral("sharedStrings.xml"), limits) { }
+    TSharedStringsPart(const RTableLimits &limits, bool countOnly)
+        : TXmlPart(QStringLiteral("sharedStrings.xml"), limits), FCountOnly(countOnly)
+    {
+    }
     QStringList strings;
+    qint64 Count() const { return FCount; }
 
 private:
     void Start(const char *name, const char **) override
@@ -462,26 +468,31 @@ private:
     {
         if (Is(name, "si")) {
             FBytes += qint64(FText.size());
-            if (strings.size() >= FLimits.sharedStrings)
+            if (++FCount > FLimits.sharedStrings)
                 return Fail(LimitError("TableLimitShared", "共享字符串数", QString::number(FLimits.sharedStrings)));
             if (FBytes > FLimits.sharedBytes)
                 return Fail(LimitError("TableLimitSharedBytes", "共享字符串大小", Megabytes(FLimits.sharedBytes)));
-            strings.append(TXlsxReader::DecodeEscapes(QString::fromUtf8(FText.data(), qsizetype(FText.size()))));
+            if (!FCountOnly)
+                strings.append(TXlsxReader::DecodeEscapes(QString::fromUtf8(FText.data(), qsizetype(FText.size()))));
             FInItem = false;
         } else if (Is(name, "rPh")) {
             --FPhonetic;
         }
     }
 
+    const bool FCountOnly;
     bool FInItem = false;
     int FPhonetic = 0; // inside <rPh>: a reading aid, not part of the text
     qint64 FBytes = 0;
+    qint64 FCount = 0;
 };
 
+// A sheet's rows. A part read to count (countOnly) keeps no row and refuses a sheet beyond
+// the limits: the rows are read only when they fit.
 class TSheetPart final : public TXmlPart {
 public:
-    TSheetPart(QString name, const QStringList *shared, const RTableLimits &limits)
-        : TXmlPart(std::move(name), limits), FShared(shared)
+    TSheetPart(QString name, const QStringList *shared, const RTableLimits &limits, bool countOnly)
+        : TXmlPart(std::move(name), limits), FShared(shared), FCountOnly(countOnly)
     {
     }
     RTable table;
@@ -509,7 +520,7 @@ private:
             if ((given && !NumberOf(ref, &number)) || number < 1 || number > 1048576)
                 return Fail(
                     BadWorkbook(QStringLiteral("row r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
-            if (number > FLimits.rows || qint64(table.rows.size()) >= FLimits.rows)
+            if (number > FLimits.rows)
                 return Fail(RowsLimit(FLimits));
             if (!Spend(1))
                 return;
@@ -518,6 +529,9 @@ private:
             FRow.line = number;
             FInRow = true;
             FNextColumn = 0;
+            FRowWidth = 0;
+        } else if (Is(name, "c") && !FInRow) {
+            Spend(1); // no cell of the table, yet as costly to read
         } else if (Is(name, "c") && FInRow) {
             const char *ref = Attribute(attributes, "r");
             FColumn = ref && *ref ? ColumnOf(ref) : FNextColumn;
@@ -556,7 +570,11 @@ private:
             EndCell();
         } else if (Is(name, "row") && FInRow) {
             FInRow = false;
-            if (!FRow.cells.isEmpty())
+            if (FRowWidth == 0)
+                return; // a row of empty cells is no row
+            if (++FRowsKept > FLimits.rows)
+                return Fail(RowsLimit(FLimits));
+            if (!FCountOnly)
                 table.rows.push_back(std::move(FRow));
             FRow = RTableRow();
         }
@@ -564,7 +582,9 @@ private:
 
     void EndCell()
     {
-        QString text;
+        // What the cell holds decides whether it takes a place in its row.
+        bool empty = FText.empty();
+        const QString *shared = nullptr;
         if (FType == TCellType::Shared) {
             if (!FShared)
                 return Fail(
@@ -573,7 +593,24 @@ private:
             if (!NumberOf(FText, &index) || index >= FShared->size())
                 return Fail(BadWorkbook(
                     QStringLiteral("sharedStrings #%1").arg(QString::fromUtf8(FText.substr(0, 20)))));
-            text = FShared->at(index);
+            shared = &FShared->at(index);
+            empty = shared->isEmpty();
+        } else if (FType == TCellType::Bool) {
+            empty = false;
+        }
+        if (empty)
+            return;
+        if (FColumn >= FRowWidth) {
+            // The empty cells before it are held too (the cell itself was counted at its start).
+            if (!Spend(FColumn - FRowWidth))
+                return;
+            FRowWidth = FColumn + 1;
+        }
+        if (FCountOnly)
+            return;
+        QString text;
+        if (shared) {
+            text = *shared;
         } else if (FType == TCellType::Bool) {
             text = Trimmed(FText) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if (FType == TCellType::Text) {
@@ -583,16 +620,9 @@ private:
         } else {
             text = QString::fromUtf8(FText.data(), qsizetype(FText.size()));
         }
-        if (text.isEmpty())
-            return;
         QStringList &cells = FRow.cells;
-        if (FColumn >= cells.size()) {
-            // The empty cells before it are held too (the cell itself was counted at its start).
-            if (!Spend(FColumn - cells.size()))
-                return;
-            while (cells.size() <= FColumn)
-                cells.append(QString());
-        }
+        if (FColumn >= cells.size())
+            cells.resize(FColumn + 1);
         cells[FColumn] = text;
         if (FType == TCellType::Number) {
             FRow.numeric.resize(std::size_t(cells.size()));
@@ -617,7 +647,10 @@ private:
     }
 
     const QStringList *FShared;
+    const bool FCountOnly;
     RTableRow FRow;
+    int FRowWidth = 0; // the cells the current row holds
+    qint64 FRowsKept = 0;
     bool FInRow = false;
     bool FInCell = false;
     int FRowNumber = 0;
@@ -1022,7 +1055,11 @@ QString TXlsxReader::Escape(const QString &text)
 
 TResult<QStringList> TXlsxReader::ParseSharedStrings(const QByteArray &xml, const RTableLimits &limits)
 {
-    TSharedStringsPart part(limits);
+    TSharedStringsPart count(limits, true);
+    if (const TStatus counted = count.FeedAll(xml); !counted)
+        return counted.failure();
+    TSharedStringsPart part(limits, false);
+    part.strings.reserve(count.Count());
     const TStatus parsed = part.FeedAll(xml);
     if (!parsed)
         return parsed.failure();
@@ -1031,7 +1068,10 @@ TResult<QStringList> TXlsxReader::ParseSharedStrings(const QByteArray &xml, cons
 
 TResult<RTable> TXlsxReader::ParseSheet(const QByteArray &xml, const QStringList *shared, const RTableLimits &limits)
 {
-    TSheetPart part(QStringLiteral("sheet"), shared, limits);
+    TSheetPart count(QStringLiteral("sheet"), shared, limits, true);
+    if (const TStatus counted = count.FeedAll(xml); !counted)
+        return counted.failure();
+    TSheetPart part(QStringLiteral("sheet"), shared, limits, false);
     const TStatus parsed = part.FeedAll(xml);
     if (!parsed)
         return parsed.failure();
@@ -1061,14 +1101,25 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index, const RTa
         return RError {Lang("XlsxNoSheet", "工作簿中没有工作表")};
     zip_t *zip = book.value().zip.get();
     // Both parts are parsed as they are inflated, the strings first since the sheet refers to them.
-    TSharedStringsPart shared(limits);
+    // Each is read once to count and refuse what goes beyond the limits, then to keep: a hostile
+    // part costs its reading time, never the memory of its table.
     bool sharedFound = false;
-    const TStatus sharedRead = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &sharedFound);
-    if (!sharedRead)
-        return sharedRead.failure();
+    TSharedStringsPart sharedCount(limits, true);
+    if (const TStatus counted = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), sharedCount, &sharedFound);
+        !counted)
+        return counted.failure();
+    TSharedStringsPart shared(limits, false);
+    if (sharedFound) {
+        shared.strings.reserve(sharedCount.Count());
+        if (const TStatus read = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &sharedFound); !read)
+            return read.failure();
+    }
     const QString sheetPart = sheets[std::size_t(index)].part;
-    TSheetPart sheet(sheetPart, sharedFound ? &shared.strings : nullptr, limits);
     bool sheetFound = false;
+    TSheetPart sheetCount(sheetPart, sharedFound ? &shared.strings : nullptr, limits, true);
+    if (const TStatus counted = StreamEntry(zip, sheetPart, sheetCount, &sheetFound); !counted || !sheetFound)
+        return counted ? TResult<RTable>(BadWorkbook(sheetPart)) : TResult<RTable>(counted.failure());
+    TSheetPart sheet(sheetPart, sharedFound ? &shared.strings : nullptr, limits, false);
     const TStatus sheetRead = StreamEntry(zip, sheetPart, sheet, &sheetFound);
     if (!sheetRead)
         return sheetRead.failure();

@@ -416,8 +416,12 @@ TStatus TLocalBackup::Restore(const QString &backup, QString *keptAside)
         FData.EnsureOpen();
         return RError {inUse};
     }
-    const QString aside = folder + QLatin1Char('/') + QFileInfo(current).completeBaseName()
-        + QStringLiteral("-before-restore-") + Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".db");
+    // A name no earlier restore took: a kept file is never replaced.
+    const QString stem = folder + QLatin1Char('/') + QFileInfo(current).completeBaseName()
+        + QStringLiteral("-before-restore-") + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem + QStringLiteral(".db");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1.db").arg(n);
     const QByteArray currentName = QFile::encodeName(current);
     const QByteArray incomingName = QFile::encodeName(incoming);
     const auto failed = [&](const QString &why) -> TStatus {

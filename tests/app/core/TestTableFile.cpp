@@ -448,7 +448,7 @@ TEST(TableFile, HostileFilesAreRefusedByTheirLimit)
     const QByteArray wideLine = QByteArray("a,").repeated(20) + "a\n";
     for (int i = 0; i < 1'000'000; ++i)
         manyCells += wideLine;
-    QByteArray manySheets = "<workbook><sheets>";
+    QByteArray manySheets = "<workbook xmlns:r=\"r\"><sheets>";
     manySheets += QByteArray("<sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/>").repeated(500'000);
     manySheets += "</sheets></workbook>";
 
@@ -465,7 +465,8 @@ TEST(TableFile, HostileFilesAreRefusedByTheirLimit)
         {"a 2 MB field", file("field.csv", "a,\"" + QByteArray("x").repeated(2 * 1024 * 1024) + "\"\n"), "1 MB"},
         {"21 million empty cells",
          workbook("empty.xlsx", Workbook, QByteArray(),
-                  "<worksheet><sheetData><row>" + QByteArray("<c/>").repeated(21'000'000) + "</row></sheetData></worksheet>"),
+                  "<worksheet><sheetData>" + QByteArray("<row>" + QByteArray("<c/>").repeated(1000) + "</row>").repeated(21'000)
+                      + "</sheetData></worksheet>"),
          "20000000"},
         {"a cell in column XFD of every row",
          workbook("xfd.xlsx", Workbook, QByteArray(),
@@ -500,7 +501,7 @@ TEST(TableFile, HostileFilesAreRefusedByTheirLimit)
 
     small = RTableLimits();
     small.sheets = 3;
-    QByteArray fiveSheets = "<workbook><sheets>";
+    QByteArray fiveSheets = "<workbook xmlns:r=\"r\"><sheets>";
     for (int i = 1; i <= 5; ++i)
         fiveSheets += QStringLiteral("<sheet name=\"s%1\" sheetId=\"%1\" r:id=\"rId1\"/>").arg(i).toUtf8();
     fiveSheets += "</sheets></workbook>";

@@ -178,11 +178,13 @@ TEST_P(LocalBackupOnly, RestoreSurvivesAnInterruptionBetweenItsSteps)
 {
     for (const bool exchange : {true, false}) {
         SCOPED_TRACE(exchange ? "exchange of names" : "link, then rename");
+        const QString later = QStringLiteral("after%1").arg(exchange);
         AddLogRows(2, QStringLiteral("old"));
         const QString backup = Dir.File(QStringLiteral("copy%1.db").arg(exchange));
         ASSERT_TRUE(TLocalBackup(DataSystem()).Backup(backup).ok());
-        AddLogRows(3, QStringLiteral("after"));
-        const int after = Count(QStringLiteral("TLog where Event = 'after'"));
+        AddLogRows(3, later);
+        const QString where = QStringLiteral("Event = '") + later + QLatin1Char('\'');
+        const int after = Count(QStringLiteral("TLog where ") + where);
         // Files beside the database that a crash would find.
         QStringList steps;
         TLocalBackup::SetRestoreExchangeForTest(exchange);
@@ -194,7 +196,7 @@ TEST_P(LocalBackupOnly, RestoreSurvivesAnInterruptionBetweenItsSteps)
             for (const QString &f : QDir(Dir.Path()).entryList(QDir::Files) + QDir(LocalBackupFolder(DbFile)).entryList(QDir::Files)) {
                 const QString path = QFileInfo::exists(Dir.File(f)) ? Dir.File(f) : LocalBackupFolder(DbFile) + QLatin1Char('/') + f;
                 if (f.endsWith(QStringLiteral(".db")) || f.endsWith(QStringLiteral(".restore")))
-                    kept = std::max(kept, RowsIn(path, QStringLiteral("Event = 'after'")));
+                    kept = std::max(kept, RowsIn(path, where));
             }
             EXPECT_EQ(kept, after);
         });
@@ -205,13 +207,14 @@ TEST_P(LocalBackupOnly, RestoreSurvivesAnInterruptionBetweenItsSteps)
         ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
         // Where the file system offers no exchange, the second way is taken anyway.
         ASSERT_EQ(steps.size(), 1);
-        if (!exchange)
+        if (!exchange) {
             EXPECT_EQ(steps[0], QStringLiteral("linked"));
-        EXPECT_EQ(Count(QStringLiteral("TLog where Event = 'after'")), 0);
-        EXPECT_EQ(RowsIn(aside, QStringLiteral("Event = 'after'")), after);
+        }
+        EXPECT_EQ(Count(QStringLiteral("TLog where ") + where), 0);
+        EXPECT_EQ(RowsIn(aside, where), after);
         EXPECT_FALSE(QFileInfo::exists(DbFile + QStringLiteral(".restore")));
-        AddLogRows(1, QStringLiteral("after"));
-        EXPECT_EQ(Count(QStringLiteral("TLog where Event = 'after'")), 1);
+        AddLogRows(1, later);
+        EXPECT_EQ(Count(QStringLiteral("TLog where ") + where), 1);
     }
 }
 
@@ -291,7 +294,7 @@ TEST_P(LocalBackupOnly, TheDaysCopyRunsBesideTheWorkAndAgainAfterChanges)
 
     // Nothing written since the copy began (the files' times put back before it): no copy; a
     // change: the day's copy is taken again and holds it.
-    for (const QString &f : {DbFile, DbFile + QStringLiteral("-wal")}) {
+    for (const QString &f : QStringList {DbFile, DbFile + QStringLiteral("-wal")}) {
         QFile file(f);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(QFileInfo(made).lastModified().addSecs(-10), QFileDevice::FileModificationTime);
