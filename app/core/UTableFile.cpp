@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -495,6 +496,8 @@ public:
         : TXmlPart(std::move(name), limits), FShared(shared), FCountOnly(countOnly)
     {
     }
+    // Counting without the strings: a shared-string cell counts as a full one.
+    void SetSharedOptional() { FSharedOptional = true; }
     RTable table;
 
 private:
@@ -585,7 +588,9 @@ private:
         // What the cell holds decides whether it takes a place in its row.
         bool empty = FText.empty();
         const QString *shared = nullptr;
-        if (FType == TCellType::Shared) {
+        if (FType == TCellType::Shared && !FShared && FSharedOptional) {
+            empty = false;
+        } else if (FType == TCellType::Shared) {
             if (!FShared)
                 return Fail(
                     RError {Lang("XlsxNoSharedStrings", "工作簿缺少共享字符串表 (sharedStrings.xml)")});
@@ -648,6 +653,7 @@ private:
 
     const QStringList *FShared;
     const bool FCountOnly;
+    bool FSharedOptional = false;
     RTableRow FRow;
     int FRowWidth = 0; // the cells the current row holds
     qint64 FRowsKept = 0;
@@ -1130,6 +1136,33 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index, const RTa
 
 // --- xlsx writing ----------------------------------------------------------------------------
 
+namespace {
+
+// Every part of a workbook just written reads to its end (counted, nothing kept).
+TStatus CheckWrittenWorkbook(const QString &path)
+{
+    RTableLimits limits;
+    limits.fileBytes = std::numeric_limits<qint64>::max();
+    limits.cells = std::numeric_limits<qint64>::max();
+    const TResult<RWorkbook> book = OpenWorkbook(path, limits);
+    if (!book)
+        return book.failure();
+    zip_t *zip = book.value().zip.get();
+    bool found = false;
+    TSharedStringsPart shared(limits, true);
+    if (const TStatus read = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &found); !read)
+        return read;
+    for (const RSheetRef &sheet : book.value().sheets) {
+        TSheetPart part(sheet.part, nullptr, limits, true);
+        part.SetSharedOptional();
+        if (const TStatus read = StreamEntry(zip, sheet.part, part, &found); !read || !found)
+            return read ? TStatus(BadWorkbook(sheet.part)) : read;
+    }
+    return {};
+}
+
+} // namespace
+
 TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const std::vector<RXlsxColumn> &columns,
                            const std::vector<std::vector<QVariant>> &rows)
 {
@@ -1205,6 +1238,10 @@ TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const 
     const bool closed = workbook_close(book) == LXW_NO_ERROR;
     if (!ok || !closed)
         return failed;
+    // The library does not see every failed write of its own files (a full disk, a size
+    // limit): the workbook is read through once before it replaces anything.
+    if (const TStatus sound = CheckWrittenWorkbook(part.fileName()); !sound)
+        return RError {failed.message + QStringLiteral(" (") + sound.error() + QLatin1Char(')')};
     {
         QFile written(part.fileName());
         if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
