@@ -61,7 +61,7 @@ public:
     // Starts the copy unless one runs (false then).
     bool Start(const QString &databaseFile, int keep, const QDate &today, bool refresh);
     bool Running() const;
-    // Until the running copy has ended (its Finished follows through the event loop).
+    // Until the running copy has ended; its Finished is then not delivered (the caller waited).
     void Wait();
 
 signals:
