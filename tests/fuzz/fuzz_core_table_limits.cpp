@@ -46,8 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString escaped = TXlsxReader::Escape(text);
     if (TXlsxReader::DecodeEscapes(escaped) != text)
         std::abort();
-    for (const QChar c : escaped)
-        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.isSurrogate() || c.unicode() >= 0xFFFE)
+    // What is left unescaped is text XML can hold: no control character but tab and line feed,
+    // no U+FFFE or U+FFFF, surrogates only in pairs.
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped[i];
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.unicode() >= 0xFFFE || c.isLowSurrogate())
             std::abort();
+        if (c.isHighSurrogate() && (++i >= escaped.size() || !escaped[i].isLowSurrogate()))
+            std::abort();
+    }
     return 0;
 }
