@@ -46,8 +46,10 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-const QByteArray Book = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-const QByteArray Rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+const QByteArray Book
+    = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const QByteArray Rels
+    = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
 
 bool WriteBook(const QString &path, const QByteArray &book, const QByteArray &shared, const QByteArray &sheet)
 {
@@ -56,7 +58,9 @@ bool WriteBook(const QString &path, const QByteArray &book, const QByteArray &sh
     if (!z)
         return false;
     const std::vector<std::pair<const char *, const QByteArray *>> entries {
-        {"xl/workbook.xml", &book}, {"xl/_rels/workbook.xml.rels", &Rels}, {"xl/worksheets/sheet1.xml", &sheet},
+        {"xl/workbook.xml", &book},
+        {"xl/_rels/workbook.xml.rels", &Rels},
+        {"xl/worksheets/sheet1.xml", &sheet},
         {"xl/sharedStrings.xml", &shared}};
     for (const auto &[name, bytes] : entries) {
         if (bytes->isEmpty())
@@ -87,37 +91,48 @@ int main(int argc, char **argv)
              return f.open(QIODevice::WriteOnly) && f.resize(201ll * 1024 * 1024);
          },
          "csv"},
-        {"50 MB of \",\\n\" lines", [](const QString &p) { return WriteBytes(p, QByteArray(",\n").repeated(25 * 1024 * 1024)); },
-         "csv"},
-        {"100,000 columns", [](const QString &p) { return WriteBytes(p, QByteArray(",").repeated(100'000) + "\n"); }, "csv"},
+        {"50 MB of \",\\n\" lines",
+         [](const QString &p) { return WriteBytes(p, QByteArray(",\n").repeated(25 * 1024 * 1024)); }, "csv"},
+        {"100,000 columns",
+         [](const QString &p) { return WriteBytes(p, QByteArray(",").repeated(100'000) + "\n"); }, "csv"},
         {"21 million cells",
-         [](const QString &p) { return WriteBytes(p, QByteArray(QByteArray("a,").repeated(20) + "a\n").repeated(1'000'000)); }, "csv"},
+         [](const QString &p) {
+             return WriteBytes(p, QByteArray(QByteArray("a,").repeated(20) + "a\n").repeated(1'000'000));
+         },
+         "csv"},
         {"a 2 MB field",
-         [](const QString &p) { return WriteBytes(p, "a,\"" + QByteArray("x").repeated(2 * 1024 * 1024) + "\"\n"); }, "csv"},
+         [](const QString &p) {
+             return WriteBytes(p, "a,\"" + QByteArray("x").repeated(2 * 1024 * 1024) + "\"\n");
+         },
+         "csv"},
         {"21 million empty cells",
          [&](const QString &p) {
-             return WriteBook(p, Book, QByteArray(),
-                              "<worksheet><sheetData>"
-                                  + QByteArray("<row>" + QByteArray("<c/>").repeated(1000) + "</row>").repeated(21'000)
-                                  + "</sheetData></worksheet>");
+             return WriteBook(
+                 p, Book, QByteArray(),
+                 "<worksheet><sheetData>"
+                     + QByteArray("<row>" + QByteArray("<c/>").repeated(1000) + "</row>").repeated(21'000)
+                     + "</sheetData></worksheet>");
          },
          "xlsx"},
         {"a cell in column XFD of 2000 rows",
          [&](const QString &p) {
              return WriteBook(p, Book, QByteArray(),
-                              "<worksheet><sheetData>" + QByteArray("<row><c r=\"XFD1\"><v>1</v></c></row>").repeated(2000)
+                              "<worksheet><sheetData>"
+                                  + QByteArray("<row><c r=\"XFD1\"><v>1</v></c></row>").repeated(2000)
                                   + "</sheetData></worksheet>");
          },
          "xlsx"},
         {"11 million shared strings",
          [&](const QString &p) {
-             return WriteBook(p, Book, "<sst>" + QByteArray("<si/>").repeated(11'000'000) + "</sst>", emptySheet);
+             return WriteBook(p, Book, "<sst>" + QByteArray("<si/>").repeated(11'000'000) + "</sst>",
+                              emptySheet);
          },
          "xlsx"},
         {"3 million sheets",
          [&](const QString &p) {
              return WriteBook(p,
-                              "<workbook xmlns:r=\"r\"><sheets>" + QByteArray("<sheet name=\"s\" r:id=\"rId1\"/>").repeated(3'000'000)
+                              "<workbook xmlns:r=\"r\"><sheets>"
+                                  + QByteArray("<sheet name=\"s\" r:id=\"rId1\"/>").repeated(3'000'000)
                                   + "</sheets></workbook>",
                               QByteArray(), emptySheet);
          },
@@ -135,8 +150,9 @@ int main(int argc, char **argv)
         clock.start();
         const TResult<RTable> r = ReadTableFile(path);
         const qint64 ms = clock.elapsed();
-        std::printf("%-36s %9lld bytes  %6lld ms  peak %6.0f MB  %s\n", c.name, qlonglong(QFileInfo(path).size()),
-                    qlonglong(ms), PeakMB(), r ? "READ" : qUtf8Printable(r.error()));
+        std::printf("%-36s %9lld bytes  %6lld ms  peak %6.0f MB  %s\n", c.name,
+                    qlonglong(QFileInfo(path).size()), qlonglong(ms), PeakMB(),
+                    r ? "READ" : qUtf8Printable(r.error()));
         QFile::remove(path);
     }
     return 0;

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TResult<QStringList> shared = TXlsxReader::ParseSharedStrings(bytes, limits);
     if (shared && shared.value().size() > limits.sharedStrings)
         std::abort();
-    if (const TResult<RTable> sheet = TXlsxReader::ParseSheet(bytes, shared ? &shared.value() : nullptr, limits))
+    if (const TResult<RTable> sheet
+        = TXlsxReader::ParseSheet(bytes, shared ? &shared.value() : nullptr, limits))
         CheckWithin(sheet.value(), limits);
 
     // Any UTF-16 text, lone surrogates included.
