@@ -20,30 +20,69 @@ struct TFreeDataSystemAtEnd {
     ~TFreeDataSystemAtEnd() { FreeDataSystem(); }
 };
 
+void SetApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("lumora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+}
+
+struct ROptions {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption smokeTest;
+};
+
+// Terminal texts stay in English: they are read before the language files are.
+ROptions AddOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Manages an offline IC-card access-control and elevator installation."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption smokeTest(
+        QStringLiteral("smoke-test"),
+        QStringLiteral("Start up to the login window, close it and exit (status 0 when it was shown)."));
+    parser.addOption(smokeTest);
+    return {help, version, smokeTest};
+}
+
+// --help and --version answer on a terminal without a display: they are read before the
+// window system is. Returns false when the program goes on.
+bool AnsweredWithoutDisplay(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser first;
+    const ROptions o = AddOptions(first);
+    first.parse(arguments); // a wrong option is reported by the full run below
+    if (!first.isSet(o.help) && !first.isSet(o.version) && !first.isSet(QStringLiteral("help-all")))
+        return false;
+    QCoreApplication core(argc, argv);
+    SetApplicationNames();
+    QCommandLineParser parser;
+    AddOptions(parser);
+    parser.process(core); // prints and ends the process
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (AnsweredWithoutDisplay(argc, argv))
+        return 0;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lumora"));
-    QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    SetApplicationNames();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.lumora.Lumora"));
     // The program ends through its shut-down sequence, not when a start-up window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     const TFreeDataSystemAtEnd freeDataSystem;
 
-    // Terminal texts stay in English: they are read before the language files are.
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Manages an offline IC-card access-control and elevator installation."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption smokeTest(
-        QStringLiteral("smoke-test"),
-        QStringLiteral("Start up to the login window, close it and exit (status 0 when it was shown)."));
-    parser.addOption(smokeTest);
+    const ROptions options = AddOptions(parser);
     parser.process(app);
-    const bool smoke = parser.isSet(smokeTest);
+    const bool smoke = parser.isSet(options.smokeTest);
 
     TSingleInstance guard;
     if (guard.SendRaiseToRunning()) {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <expat.h>
@@ -15,11 +17,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -28,10 +34,8 @@ const char Utf8Bom[] = "\xEF\xBB\xBF";
 constexpr zip_uint64_t MaxEntryBytes = 256ull * 1024 * 1024;
 // Entries are inflated and parsed in pieces of this size, so that a large sheet is never held whole.
 constexpr qsizetype ChunkBytes = 256 * 1024;
-// Sheet limits of the format; the cell budget keeps a hostile sheet from filling memory.
-constexpr int MaxColumns = 16384;
-constexpr int MaxRows = 1048576;
-constexpr qint64 MaxCells = 40'000'000;
+// Column letters of the format go to XFD; a reference beyond is no reference.
+constexpr int FormatColumns = 16384;
 
 QString Lang(const char *key, const char *def)
 {
@@ -41,6 +45,32 @@ QString Lang(const char *key, const char *def)
 RError BadWorkbook(const QString &detail)
 {
     return RError {Lang("XlsxNotWorkbook", "不是有效的 Excel 工作簿 (.xlsx):") + QLatin1Char(' ') + detail};
+}
+
+QString Megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', bytes % (1024 * 1024) ? 1 : 0);
+}
+
+RError LimitError(const char *key, const char *what, const QString &limit)
+{
+    return RError {TableLimitText(Lang(key, what), limit)};
+}
+RError CellsLimit(const RTableLimits &l)
+{
+    return LimitError("TableLimitCells", "单元格数", QString::number(l.cells));
+}
+RError ColumnsLimit(const RTableLimits &l)
+{
+    return LimitError("TableLimitColumns", "列数", QString::number(l.columns));
+}
+RError RowsLimit(const RTableLimits &l)
+{
+    return LimitError("TableLimitRows", "行数", QString::number(l.rows));
+}
+RError CellTextLimit(const RTableLimits &l)
+{
+    return LimitError("TableLimitCellText", "单元格文字长度", Megabytes(l.cellBytes));
 }
 
 // --- ZIP entries ---------------------------------------------------------------------------
@@ -69,7 +99,8 @@ TResult<TZip> OpenZip(const QString &path)
 // Hands the inflated bytes of an entry to take, piece by piece, until take fails; found false
 // (and no error) when the workbook has no such entry.
 TStatus ReadEntryChunks(zip_t *z, const QString &name, bool *found,
-                        const std::function<TStatus(const char *, qsizetype)> &take)
+                        const std::function<TStatus(const char *, qsizetype)> &take,
+                        zip_uint64_t limit = MaxEntryBytes)
 {
     *found = false;
     const zip_int64_t index = zip_name_locate(z, name.toUtf8().constData(), 0);
@@ -80,8 +111,8 @@ TStatus ReadEntryChunks(zip_t *z, const QString &name, bool *found,
     zip_stat_init(&st);
     if (zip_stat_index(z, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return BadWorkbook(name);
-    if (st.size > MaxEntryBytes)
-        return RError {Lang("XlsxTooLarge", "工作簿的内容太大:") + QLatin1Char(' ') + name};
+    if (st.size > limit)
+        return LimitError("TableLimitPart", "工作簿部件大小", name + QLatin1Char(' ') + Megabytes(qint64(limit)));
     zip_file_t *f = zip_fopen_index(z, zip_uint64_t(index), 0);
     if (!f)
         return BadWorkbook(name + QLatin1String(": ") + QString::fromLocal8Bit(zip_strerror(z)));
@@ -110,22 +141,25 @@ TStatus ReadEntryChunks(zip_t *z, const QString &name, bool *found,
 }
 
 // The bytes of a small entry (the workbook and its relationships).
-TResult<QByteArray> ReadEntry(zip_t *z, const QString &name, bool *found)
+TResult<QByteArray> ReadEntry(zip_t *z, const QString &name, bool *found, qint64 limit)
 {
     QByteArray bytes;
-    const TStatus read = ReadEntryChunks(z, name, found, [&bytes](const char *data, qsizetype size) {
-        bytes.append(data, size);
-        return TStatus();
-    });
+    const TStatus read = ReadEntryChunks(
+        z, name, found,
+        [&bytes](const char *data, qsizetype size) {
+            bytes.append(data, size);
+            return TStatus();
+        },
+        zip_uint64_t(limit));
     if (!read)
         return read.failure();
     return bytes;
 }
 
-TResult<QByteArray> RequiredEntry(zip_t *z, const QString &name)
+TResult<QByteArray> RequiredEntry(zip_t *z, const QString &name, qint64 limit)
 {
     bool found = false;
-    TResult<QByteArray> bytes = ReadEntry(z, name, &found);
+    TResult<QByteArray> bytes = ReadEntry(z, name, &found, limit);
     if (bytes && !found)
         return BadWorkbook(name);
     return bytes;
@@ -146,13 +180,16 @@ QString PartPath(QString target)
     return QStringLiteral("xl/") + target;
 }
 
-TResult<std::vector<RSheetRef>> Sheets(zip_t *z)
+// The first limits.sheets sheets; more tells whether there are others.
+TResult<std::vector<RSheetRef>> Sheets(zip_t *z, const RTableLimits &limits, bool *more)
 {
-    const TResult<QByteArray> book = RequiredEntry(z, QStringLiteral("xl/workbook.xml"));
+    *more = false;
+    const TResult<QByteArray> book = RequiredEntry(z, QStringLiteral("xl/workbook.xml"), limits.partBytes);
     if (!book)
         return book.failure();
     bool found = false;
-    const TResult<QByteArray> rels = ReadEntry(z, QStringLiteral("xl/_rels/workbook.xml.rels"), &found);
+    const TResult<QByteArray> rels
+        = ReadEntry(z, QStringLiteral("xl/_rels/workbook.xml.rels"), &found, limits.partBytes);
     if (!rels)
         return rels.failure();
 
@@ -170,6 +207,10 @@ TResult<std::vector<RSheetRef>> Sheets(zip_t *z)
         b.readNext();
         if (!b.isStartElement() || b.name() != u"sheet")
             continue;
+        if (sheets.size() >= std::size_t(std::max(limits.sheets, 0))) {
+            *more = true;
+            break;
+        }
         RSheetRef s;
         s.name = b.attributes().value(QLatin1String("name")).toString();
         QString id;
@@ -193,17 +234,31 @@ TResult<std::vector<RSheetRef>> Sheets(zip_t *z)
 struct RWorkbook {
     TZip zip;
     std::vector<RSheetRef> sheets;
+    bool moreSheets = false;
 };
 
-TResult<RWorkbook> OpenWorkbook(const QString &path)
+TStatus CheckFileSize(const QString &path, const RTableLimits &limits)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return RError {Lang("TableFileOpen", "无法打开文件:") + QLatin1Char(' ') + path};
+    if (info.size() > limits.fileBytes)
+        return LimitError("TableLimitFile", "文件大小", Megabytes(limits.fileBytes));
+    return {};
+}
+
+TResult<RWorkbook> OpenWorkbook(const QString &path, const RTableLimits &limits)
+{
+    if (const TStatus size = CheckFileSize(path, limits); !size)
+        return size.failure();
     TResult<TZip> z = OpenZip(path);
     if (!z)
         return z.failure();
-    TResult<std::vector<RSheetRef>> sheets = Sheets(z.value().get());
+    bool more = false;
+    TResult<std::vector<RSheetRef>> sheets = Sheets(z.value().get(), limits, &more);
     if (!sheets)
         return sheets.failure();
-    return RWorkbook {std::move(z.value()), std::move(sheets.value())};
+    return RWorkbook {std::move(z.value()), std::move(sheets.value()), more};
 }
 
 // "BC12" -> 54 (0-based column); -1 when the reference has no letters or too many.
@@ -219,7 +274,7 @@ int ColumnOf(const char *ref)
             col = col * 26 + (c - 'a' + 1);
         else
             break;
-        if (col > MaxColumns)
+        if (col > FormatColumns)
             return -1;
     }
     return p == ref ? -1 : col - 1;
@@ -308,7 +363,7 @@ public:
     }
 
 protected:
-    explicit TXmlPart(QString name) : FName(std::move(name))
+    TXmlPart(QString name, const RTableLimits &limits) : FLimits(limits), FName(std::move(name))
     {
         // Without namespace processing: names are matched by their local part, and expat need not
         // build "namespace name" strings for every element of a large sheet.
@@ -337,6 +392,7 @@ protected:
     }
 
     std::string FText;
+    const RTableLimits FLimits;
 
 private:
     static const char *LocalName(const char *name)
@@ -367,8 +423,11 @@ private:
     static void XMLCALL OnText(void *user, const XML_Char *text, int size)
     {
         TXmlPart *self = static_cast<TXmlPart *>(user);
-        if (self->FTextDepth >= 0 && !self->FFailure)
-            self->FText.append(text, std::size_t(size));
+        if (self->FTextDepth < 0 || self->FFailure)
+            return;
+        if (qint64(self->FText.size()) + size > self->FLimits.cellBytes)
+            return self->Fail(CellTextLimit(self->FLimits));
+        self->FText.append(text, std::size_t(size));
     }
     static void XMLCALL OnDoctype(void *user, const XML_Char *, const XML_Char *, const XML_Char *, int)
     {
@@ -383,10 +442,16 @@ private:
     int FTextDepth = -1; // depth of the element whose text is gathered, -1: none
 };
 
+// The shared strings. A part read to count (countOnly) keeps nothing and refuses what goes
+// beyond the limits; the strings are then read knowing their number.
 class TSharedStringsPart final : public TXmlPart {
 public:
-    TSharedStringsPart() : TXmlPart(QStringLiteral("sharedStrings.xml")) { }
+    TSharedStringsPart(const RTableLimits &limits, bool countOnly)
+        : TXmlPart(QStringLiteral("sharedStrings.xml"), limits), FCountOnly(countOnly)
+    {
+    }
     QStringList strings;
+    qint64 Count() const { return FCount; }
 
 private:
     void Start(const char *name, const char **) override
@@ -403,24 +468,51 @@ private:
     void End(const char *name) override
     {
         if (Is(name, "si")) {
-            strings.append(QString::fromUtf8(FText.data(), qsizetype(FText.size())));
+            FBytes += qint64(FText.size());
+            if (++FCount > FLimits.sharedStrings)
+                return Fail(LimitError("TableLimitShared", "共享字符串数", QString::number(FLimits.sharedStrings)));
+            if (FBytes > FLimits.sharedBytes)
+                return Fail(LimitError("TableLimitSharedBytes", "共享字符串大小", Megabytes(FLimits.sharedBytes)));
+            if (!FCountOnly)
+                strings.append(TXlsxReader::DecodeEscapes(QString::fromUtf8(FText.data(), qsizetype(FText.size()))));
             FInItem = false;
         } else if (Is(name, "rPh")) {
             --FPhonetic;
         }
     }
 
+    const bool FCountOnly;
     bool FInItem = false;
     int FPhonetic = 0; // inside <rPh>: a reading aid, not part of the text
+    qint64 FBytes = 0;
+    qint64 FCount = 0;
 };
 
+// A sheet's rows. A part read to count (countOnly) keeps no row and refuses a sheet beyond
+// the limits: the rows are read only when they fit.
 class TSheetPart final : public TXmlPart {
 public:
-    TSheetPart(QString name, const QStringList *shared) : TXmlPart(std::move(name)), FShared(shared) { }
+    TSheetPart(QString name, const QStringList *shared, const RTableLimits &limits, bool countOnly)
+        : TXmlPart(std::move(name), limits), FShared(shared), FCountOnly(countOnly)
+    {
+    }
+    // Counting without the strings: a shared-string cell counts as a full one.
+    void SetSharedOptional() { FSharedOptional = true; }
     RTable table;
 
 private:
-    enum class TCellType { Shared, Bool, Other };
+    enum class TCellType { Shared, Bool, Number, Text, Date, Other };
+
+    // Every row and cell element costs from the budget, empty or not: a sheet of nothing but
+    // empty cells is refused as early as a full one.
+    bool Spend(qint64 cells)
+    {
+        FCells += cells;
+        if (FCells <= FLimits.cells)
+            return true;
+        Fail(CellsLimit(FLimits));
+        return false;
+    }
 
     void Start(const char *name, const char **attributes) override
     {
@@ -428,25 +520,37 @@ private:
             const char *ref = Attribute(attributes, "r");
             int number = FRowNumber + 1;
             const bool given = ref && *ref;
-            if ((given && !NumberOf(ref, &number)) || number < 1 || number > MaxRows)
+            if ((given && !NumberOf(ref, &number)) || number < 1 || number > 1048576)
                 return Fail(
                     BadWorkbook(QStringLiteral("row r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
+            if (number > FLimits.rows)
+                return Fail(RowsLimit(FLimits));
+            if (!Spend(1))
+                return;
             FRowNumber = number;
             FRow = RTableRow();
             FRow.line = number;
             FInRow = true;
             FNextColumn = 0;
+            FRowWidth = 0;
+        } else if (Is(name, "c") && !FInRow) {
+            Spend(1); // no cell of the table, yet as costly to read
         } else if (Is(name, "c") && FInRow) {
             const char *ref = Attribute(attributes, "r");
             FColumn = ref && *ref ? ColumnOf(ref) : FNextColumn;
-            if (FColumn < 0 || FColumn >= MaxColumns)
+            if (FColumn < 0 || FColumn >= FormatColumns)
                 return Fail(BadWorkbook(QStringLiteral("c r=\"%1\"").arg(QString::fromUtf8(ref ? ref : ""))));
+            if (FColumn >= FLimits.columns)
+                return Fail(ColumnsLimit(FLimits));
+            if (!Spend(1))
+                return;
             const char *type = Attribute(attributes, "t");
-            // Only shared strings and booleans are read differently from n, str, inlineStr, e, d.
-            FType = !type       ? TCellType::Other
-                : Is(type, "s") ? TCellType::Shared
-                : Is(type, "b") ? TCellType::Bool
-                                : TCellType::Other;
+            FType = !type || Is(type, "n") ? TCellType::Number
+                : Is(type, "s")            ? TCellType::Shared
+                : Is(type, "b")            ? TCellType::Bool
+                : Is(type, "str") || Is(type, "inlineStr") ? TCellType::Text
+                : Is(type, "d")                            ? TCellType::Date
+                                                           : TCellType::Other;
             FText.clear();
             FInCell = true;
         } else if (Is(name, "v") && FInCell) {
@@ -469,7 +573,11 @@ private:
             EndCell();
         } else if (Is(name, "row") && FInRow) {
             FInRow = false;
-            if (!FRow.cells.isEmpty())
+            if (FRowWidth == 0)
+                return; // a row of empty cells is no row
+            if (++FRowsKept > FLimits.rows)
+                return Fail(RowsLimit(FLimits));
+            if (!FCountOnly)
                 table.rows.push_back(std::move(FRow));
             FRow = RTableRow();
         }
@@ -477,8 +585,12 @@ private:
 
     void EndCell()
     {
-        QString text;
-        if (FType == TCellType::Shared) {
+        // What the cell holds decides whether it takes a place in its row.
+        bool empty = FText.empty();
+        const QString *shared = nullptr;
+        if (FType == TCellType::Shared && !FShared && FSharedOptional) {
+            empty = false;
+        } else if (FType == TCellType::Shared) {
             if (!FShared)
                 return Fail(
                     RError {Lang("XlsxNoSharedStrings", "工作簿缺少共享字符串表 (sharedStrings.xml)")});
@@ -486,27 +598,65 @@ private:
             if (!NumberOf(FText, &index) || index >= FShared->size())
                 return Fail(BadWorkbook(
                     QStringLiteral("sharedStrings #%1").arg(QString::fromUtf8(FText.substr(0, 20)))));
-            text = FShared->at(index);
+            shared = &FShared->at(index);
+            empty = shared->isEmpty();
+        } else if (FType == TCellType::Bool) {
+            empty = false;
+        }
+        if (empty)
+            return;
+        if (FColumn >= FRowWidth) {
+            // The empty cells before it are held too (the cell itself was counted at its start).
+            if (!Spend(FColumn - FRowWidth))
+                return;
+            FRowWidth = FColumn + 1;
+        }
+        if (FCountOnly)
+            return;
+        QString text;
+        if (shared) {
+            text = *shared;
         } else if (FType == TCellType::Bool) {
             text = Trimmed(FText) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (FType == TCellType::Text) {
+            text = TXlsxReader::DecodeEscapes(QString::fromUtf8(FText.data(), qsizetype(FText.size())));
+        } else if (FType == TCellType::Date) {
+            text = DateCellText(QString::fromUtf8(FText.data(), qsizetype(FText.size())));
         } else {
             text = QString::fromUtf8(FText.data(), qsizetype(FText.size()));
         }
-        if (text.isEmpty())
-            return;
         QStringList &cells = FRow.cells;
-        if (FColumn >= cells.size()) {
-            FCells += FColumn + 1 - cells.size();
-            if (FCells > MaxCells)
-                return Fail(RError {Lang("XlsxTooLarge", "工作簿的内容太大:") + QLatin1String(" cells")});
-            while (cells.size() <= FColumn)
-                cells.append(QString());
-        }
+        if (FColumn >= cells.size())
+            cells.resize(FColumn + 1);
         cells[FColumn] = text;
+        if (FType == TCellType::Number) {
+            FRow.numeric.resize(std::size_t(cells.size()));
+            FRow.numeric[std::size_t(FColumn)] = true;
+        }
+    }
+
+    // A date cell holds ISO 8601 text; it reads as the forms the rest of the program writes.
+    static QString DateCellText(const QString &iso)
+    {
+        const QString t = iso.trimmed();
+        QDateTime moment = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (!moment.isValid())
+            moment = QDateTime::fromString(t, Qt::ISODate);
+        if (!moment.isValid()) {
+            const QDate day = QDate::fromString(t.left(10), Qt::ISODate);
+            return day.isValid() && t.size() == 10 ? day.toString(Qt::ISODate) : t;
+        }
+        if (moment.time() == QTime(0, 0))
+            return moment.date().toString(Qt::ISODate);
+        return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 
     const QStringList *FShared;
+    const bool FCountOnly;
+    bool FSharedOptional = false;
     RTableRow FRow;
+    int FRowWidth = 0; // the cells the current row holds
+    qint64 FRowsKept = 0;
     bool FInRow = false;
     bool FInCell = false;
     int FRowNumber = 0;
@@ -532,31 +682,189 @@ TStatus StreamEntry(zip_t *z, const QString &name, TXmlPart &part, bool *found)
 
 // --- CSV -------------------------------------------------------------------------------------
 
-QChar TCsvFile::DetectSeparator(QStringView text)
+namespace {
+
+// The separator of the first record: the most frequent of ',', ';' and tab. at(i) gives the
+// i-th unit of the text (a byte or a UTF-16 unit: the characters looked for are ASCII, and
+// neither UTF-8 nor GB18030 uses these bytes inside a character).
+template<class At>
+char16_t SeparatorOf(At at, qsizetype n)
 {
     int counts[3] = {0, 0, 0};
-    const QChar candidates[3] = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
+    const char16_t candidates[3] = {u',', u';', u'\t'};
     bool quoted = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = at(i);
         if (c == u'"')
             quoted = !quoted;
         else if (!quoted && (c == u'\n' || c == u'\r'))
             break;
         else if (!quoted)
-            for (int i = 0; i < 3; ++i)
-                counts[i] += c == candidates[i] ? 1 : 0;
+            for (int k = 0; k < 3; ++k)
+                counts[k] += c == candidates[k] ? 1 : 0;
     }
     int best = 0;
-    for (int i = 1; i < 3; ++i)
-        if (counts[i] > counts[best])
-            best = i;
+    for (int k = 1; k < 3; ++k)
+        if (counts[k] > counts[best])
+            best = k;
     return candidates[best];
 }
 
-TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep)
+// Walks the records as TCsvFile::Parse reads them, without keeping anything, and refuses a
+// text beyond the limits: the table is built only when it fits.
+template<class At>
+TStatus CheckCsvShape(At at, qsizetype n, char16_t sep, const RTableLimits &limits)
+{
+    bool quoted = false;
+    bool quotedText = false; // the field's quoted part holds something
+    bool run = false; // unquoted text in the field
+    bool fieldStarted = false;
+    qint64 fields = 0; // separators in the record
+    qint64 records = 0;
+    qint64 cells = 0;
+    qsizetype fieldStart = 0;
+    const auto endField = [&](qsizetype i) {
+        const bool fits = i - fieldStart <= limits.cellBytes;
+        fieldStart = i + 1;
+        quotedText = false;
+        run = false;
+        return fits;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && at(i + 1) == u'"')
+                    ++i;
+                else
+                    quoted = false;
+            }
+            quotedText = true;
+            continue;
+        }
+        if (c == u'"' && !quotedText && !run) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == sep) {
+            if (!endField(i))
+                return CellTextLimit(limits);
+            ++fields;
+            fieldStarted = true;
+            if (fields >= limits.columns)
+                return ColumnsLimit(limits);
+        } else if (c == u'\r' || c == u'\n') {
+            if (!endField(i))
+                return CellTextLimit(limits);
+            if (fieldStarted || fields > 0) {
+                cells += fields + 1;
+                if (++records > limits.rows)
+                    return RowsLimit(limits);
+                if (cells > limits.cells)
+                    return CellsLimit(limits);
+            }
+            fields = 0;
+            fieldStarted = false;
+        } else {
+            run = true;
+            fieldStarted = true;
+        }
+    }
+    if (n - fieldStart > limits.cellBytes)
+        return CellTextLimit(limits);
+    if ((fieldStarted || fields > 0) && (records + 1 > limits.rows))
+        return RowsLimit(limits);
+    if ((fieldStarted || fields > 0) && cells + fields + 1 > limits.cells)
+        return CellsLimit(limits);
+    return {};
+}
+
+TResult<RTable> ParseCsvText(QStringView text, QChar sep);
+
+} // namespace
+
+QString TableLimitText(const QString &what, const QString &limit)
+{
+    return Lang("TableLimit", "文件超出限制: %1 超过 %2, 未读取。").arg(what, limit);
+}
+
+QString EncodingName(TTextEncoding encoding)
+{
+    return encoding == TTextEncoding::Gb18030 ? QStringLiteral("GB18030") : QStringLiteral("UTF-8");
+}
+
+RDecodedText DecodeTableText(const QByteArray &raw, std::optional<TTextEncoding> forced)
+{
+    const bool bom = raw.startsWith(Utf8Bom);
+    const QByteArrayView bytes = QByteArrayView(raw).sliced(bom ? 3 : 0);
+    const auto decode = [&bytes](TTextEncoding e, bool *error) {
+        QStringDecoder d = e == TTextEncoding::Gb18030 ? QStringDecoder("GB18030") : QStringDecoder(QStringDecoder::Utf8);
+        if (!d.isValid()) {
+            *error = true;
+            return QString();
+        }
+        QString text = d.decode(bytes);
+        *error = d.hasError();
+        return text;
+    };
+    bool error = false;
+    if (forced)
+        return {decode(*forced, &error), *forced, false};
+    QString utf8 = decode(TTextEncoding::Utf8, &error);
+    if (!error)
+        return {std::move(utf8), TTextEncoding::Utf8, false};
+    if (!bom) {
+        // Files from Windows installations are in the Chinese code page; a file that is
+        // neither cleanly is shown to the operator in the better of the two.
+        bool gbError = false;
+        QString gb = decode(TTextEncoding::Gb18030, &gbError);
+        if (!gbError)
+            return {std::move(gb), TTextEncoding::Gb18030, false};
+        if (!gb.isNull() && gb.count(QChar::ReplacementCharacter) < utf8.count(QChar::ReplacementCharacter))
+            return {std::move(gb), TTextEncoding::Gb18030, true};
+    }
+    return {std::move(utf8), TTextEncoding::Utf8, true};
+}
+
+// --- CSV -------------------------------------------------------------------------------------
+
+QChar TCsvFile::DetectSeparator(QStringView text)
+{
+    return QChar(SeparatorOf([&text](qsizetype i) { return char16_t(text[i].unicode()); }, text.size()));
+}
+
+TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep, const RTableLimits &limits)
 {
     if (sep.isNull())
         sep = DetectSeparator(text);
+    const TStatus fits = CheckCsvShape([&text](qsizetype i) { return char16_t(text[i].unicode()); }, text.size(),
+                                       char16_t(sep.unicode()), limits);
+    if (!fits)
+        return fits.failure();
+    return ParseCsvText(text, sep);
+}
+
+TResult<RTable> TCsvFile::ParseBytes(const QByteArray &bytes, QChar sep, std::optional<TTextEncoding> encoding,
+                                     const RTableLimits &limits)
+{
+    if (bytes.size() > limits.fileBytes)
+        return LimitError("TableLimitFile", "文件大小", Megabytes(limits.fileBytes));
+    const auto at = [&bytes](qsizetype i) { return char16_t(quint8(bytes[i])); };
+    const char16_t separator = sep.isNull() ? SeparatorOf(at, bytes.size()) : char16_t(sep.unicode());
+    if (const TStatus fits = CheckCsvShape(at, bytes.size(), separator, limits); !fits)
+        return fits.failure();
+    RDecodedText decoded = DecodeTableText(bytes, encoding);
+    TResult<RTable> table = ParseCsvText(decoded.text, QChar(separator));
+    if (table) {
+        table.value().encoding = decoded.encoding;
+        table.value().encodingGuessed = decoded.guessed;
+    }
+    return table;
+}
+
+namespace {
+
+TResult<RTable> ParseCsvText(QStringView text, QChar sep)
+{
     RTable table;
     RTableRow row;
     // A field's unquoted text is taken from the text in one piece when the field ends (exact
@@ -645,15 +953,7 @@ TResult<RTable> TCsvFile::Parse(QStringView text, QChar sep)
     return table;
 }
 
-TResult<RTable> TCsvFile::ParseBytes(const QByteArray &bytes, QChar sep)
-{
-    bool legacy = false;
-    const QString text = TIniText::DecodeText(bytes.startsWith(Utf8Bom) ? bytes.mid(3) : bytes, &legacy);
-    TResult<RTable> table = Parse(text, sep);
-    if (table)
-        table.value().legacyEncoding = legacy;
-    return table;
-}
+} // namespace
 
 QString TCsvFile::Record(const QStringList &fields, QChar sep)
 {
@@ -677,38 +977,129 @@ QString TCsvFile::Record(const QStringList &fields, QChar sep)
 
 // --- xlsx reading ----------------------------------------------------------------------------
 
-TResult<QStringList> TXlsxReader::ParseSharedStrings(const QByteArray &xml)
+namespace {
+
+int HexValue(QChar c)
 {
-    TSharedStringsPart part;
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// The unit of an escape "_xHHHH_" at i, or -1.
+int EscapeAt(const QString &text, qsizetype i)
+{
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return -1;
+    int unit = 0;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const int h = HexValue(text[k]);
+        if (h < 0)
+            return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
+bool NeedsEscape(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (u < 0x20)
+        return u != u'\t' && u != u'\n';
+    if (u == 0xFFFE || u == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode());
+    if (QChar::isLowSurrogate(u))
+        return i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode());
+    return false;
+}
+
+} // namespace
+
+QString TXlsxReader::DecodeEscapes(const QString &text)
+{
+    qsizetype i = text.indexOf(QLatin1String("_x"));
+    if (i < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out += QStringView(text).first(i);
+    while (i < text.size()) {
+        const int unit = EscapeAt(text, i);
+        if (unit >= 0) {
+            out += QChar(char16_t(unit));
+            i += 7;
+        } else {
+            out += text[i];
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString TXlsxReader::Escape(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (NeedsEscape(text, i) || EscapeAt(text, i) >= 0) {
+            if (out.isNull())
+                out = text.first(i);
+            out += QLatin1String("_x") + QString::number(text[i].unicode(), 16).toUpper().rightJustified(4, u'0')
+                + QLatin1Char('_');
+        } else if (!out.isNull()) {
+            out += text[i];
+        }
+    }
+    return out.isNull() ? text : out;
+}
+
+TResult<QStringList> TXlsxReader::ParseSharedStrings(const QByteArray &xml, const RTableLimits &limits)
+{
+    TSharedStringsPart count(limits, true);
+    if (const TStatus counted = count.FeedAll(xml); !counted)
+        return counted.failure();
+    TSharedStringsPart part(limits, false);
+    part.strings.reserve(count.Count());
     const TStatus parsed = part.FeedAll(xml);
     if (!parsed)
         return parsed.failure();
     return std::move(part.strings);
 }
 
-TResult<RTable> TXlsxReader::ParseSheet(const QByteArray &xml, const QStringList *shared)
+TResult<RTable> TXlsxReader::ParseSheet(const QByteArray &xml, const QStringList *shared, const RTableLimits &limits)
 {
-    TSheetPart part(QStringLiteral("sheet"), shared);
+    TSheetPart count(QStringLiteral("sheet"), shared, limits, true);
+    if (const TStatus counted = count.FeedAll(xml); !counted)
+        return counted.failure();
+    TSheetPart part(QStringLiteral("sheet"), shared, limits, false);
     const TStatus parsed = part.FeedAll(xml);
     if (!parsed)
         return parsed.failure();
     return std::move(part.table);
 }
 
-TResult<QStringList> TXlsxReader::SheetNames(const QString &path)
+TResult<QStringList> TXlsxReader::SheetNames(const QString &path, bool *more, const RTableLimits &limits)
 {
-    const TResult<RWorkbook> book = OpenWorkbook(path);
+    const TResult<RWorkbook> book = OpenWorkbook(path, limits);
     if (!book)
         return book.failure();
     QStringList names;
     for (const RSheetRef &s : book.value().sheets)
         names.append(s.name);
+    if (more)
+        *more = book.value().moreSheets;
     return names;
 }
 
-TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
+TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index, const RTableLimits &limits)
 {
-    const TResult<RWorkbook> book = OpenWorkbook(path);
+    const TResult<RWorkbook> book = OpenWorkbook(path, limits);
     if (!book)
         return book.failure();
     const std::vector<RSheetRef> &sheets = book.value().sheets;
@@ -716,14 +1107,25 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
         return RError {Lang("XlsxNoSheet", "工作簿中没有工作表")};
     zip_t *zip = book.value().zip.get();
     // Both parts are parsed as they are inflated, the strings first since the sheet refers to them.
-    TSharedStringsPart shared;
+    // Each is read once to count and refuse what goes beyond the limits, then to keep: a hostile
+    // part costs its reading time, never the memory of its table.
     bool sharedFound = false;
-    const TStatus sharedRead = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &sharedFound);
-    if (!sharedRead)
-        return sharedRead.failure();
+    TSharedStringsPart sharedCount(limits, true);
+    if (const TStatus counted = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), sharedCount, &sharedFound);
+        !counted)
+        return counted.failure();
+    TSharedStringsPart shared(limits, false);
+    if (sharedFound) {
+        shared.strings.reserve(sharedCount.Count());
+        if (const TStatus read = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &sharedFound); !read)
+            return read.failure();
+    }
     const QString sheetPart = sheets[std::size_t(index)].part;
-    TSheetPart sheet(sheetPart, sharedFound ? &shared.strings : nullptr);
     bool sheetFound = false;
+    TSheetPart sheetCount(sheetPart, sharedFound ? &shared.strings : nullptr, limits, true);
+    if (const TStatus counted = StreamEntry(zip, sheetPart, sheetCount, &sheetFound); !counted || !sheetFound)
+        return counted ? TResult<RTable>(BadWorkbook(sheetPart)) : TResult<RTable>(counted.failure());
+    TSheetPart sheet(sheetPart, sharedFound ? &shared.strings : nullptr, limits, false);
     const TStatus sheetRead = StreamEntry(zip, sheetPart, sheet, &sheetFound);
     if (!sheetRead)
         return sheetRead.failure();
@@ -734,13 +1136,46 @@ TResult<RTable> TXlsxReader::ReadSheet(const QString &path, int index)
 
 // --- xlsx writing ----------------------------------------------------------------------------
 
+namespace {
+
+// Every part of a workbook just written reads to its end (counted, nothing kept).
+TStatus CheckWrittenWorkbook(const QString &path)
+{
+    RTableLimits limits;
+    limits.fileBytes = std::numeric_limits<qint64>::max();
+    limits.cells = std::numeric_limits<qint64>::max();
+    const TResult<RWorkbook> book = OpenWorkbook(path, limits);
+    if (!book)
+        return book.failure();
+    zip_t *zip = book.value().zip.get();
+    bool found = false;
+    TSharedStringsPart shared(limits, true);
+    if (const TStatus read = StreamEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared, &found); !read)
+        return read;
+    for (const RSheetRef &sheet : book.value().sheets) {
+        TSheetPart part(sheet.part, nullptr, limits, true);
+        part.SetSharedOptional();
+        if (const TStatus read = StreamEntry(zip, sheet.part, part, &found); !read || !found)
+            return read ? TStatus(BadWorkbook(sheet.part)) : read;
+    }
+    return {};
+}
+
+} // namespace
+
 TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const std::vector<RXlsxColumn> &columns,
                            const std::vector<std::vector<QVariant>> &rows)
 {
     const RError failed {Lang("XlsxWriteFailed", "无法写入 Excel 工作簿:") + QLatin1Char(' ') + path};
+    // The workbook is written beside the file it replaces and renamed over it when complete:
+    // a failure on the way leaves the old file as it was.
+    QTemporaryFile part(QFileInfo(path).absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return RError {failed.message + QStringLiteral(" (") + part.errorString() + QLatin1Char(')')};
+    part.close();
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE; // rows go to disk as they are written
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = QFile::encodeName(part.fileName());
     lxw_workbook *book = workbook_new_opt(file.constData(), &options);
     if (!book)
         return failed;
@@ -759,7 +1194,8 @@ TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const 
     bool ok = sheet != nullptr;
     for (std::size_t c = 0; ok && c < columns.size(); ++c) {
         ok = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columns[c].width, nullptr) == LXW_NO_ERROR
-            && worksheet_write_string(sheet, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(), bold)
+            && worksheet_write_string(sheet, 0, lxw_col_t(c),
+                                      TXlsxReader::Escape(columns[c].title.left(32767)).toUtf8().constData(), bold)
                 == LXW_NO_ERROR;
     }
     for (std::size_t r = 0; ok && r < rows.size(); ++r) {
@@ -790,7 +1226,8 @@ TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const 
             default: {
                 const QString text = v.toString();
                 if (!text.isEmpty())
-                    e = worksheet_write_string(sheet, row, col, text.left(32767).toUtf8().constData(), nullptr);
+                    e = worksheet_write_string(sheet, row, col,
+                                               TXlsxReader::Escape(text.left(32767)).toUtf8().constData(), nullptr);
                 break;
             }
             }
@@ -799,24 +1236,42 @@ TStatus TXlsxWriter::Write(const QString &path, const QString &sheetName, const 
     }
     // workbook_close frees the workbook in every case.
     const bool closed = workbook_close(book) == LXW_NO_ERROR;
-    if (!ok || !closed) {
-        QFile::remove(path);
+    if (!ok || !closed)
         return failed;
+    // The library does not see every failed write of its own files (a full disk, a size
+    // limit): the workbook is read through once before it replaces anything.
+    if (const TStatus sound = CheckWrittenWorkbook(part.fileName()); !sound)
+        return RError {failed.message + QStringLiteral(" (") + sound.error() + QLatin1Char(')')};
+    {
+        QFile written(part.fileName());
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            return failed;
     }
+    // The new file keeps the permissions of the one it replaces, as a saved file does.
+    const QFileInfo old(path);
+    part.setPermissions(old.exists() ? old.permissions()
+                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(file.constData(), QFile::encodeName(path).constData()) != 0)
+        return RError {failed.message + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')')};
+    part.setAutoRemove(false);
     return {};
 }
 
 // --- any table file --------------------------------------------------------------------------
 
-TResult<RTable> ReadTableFile(const QString &path, int sheet)
+TResult<RTable> ReadTableFile(const QString &path, int sheet, std::optional<TTextEncoding> encoding,
+                              const RTableLimits &limits)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"xlsx")
-        return TXlsxReader::ReadSheet(path, sheet);
+        return TXlsxReader::ReadSheet(path, sheet, limits);
     if (suffix != u"csv" && suffix != u"txt")
         return RError {Lang("TableFileKind", "不支持的文件类型:") + QLatin1Char(' ') + path};
+    // A FIFO or a device never ends: only a plain file is read, and only when it fits.
+    if (const TStatus size = CheckFileSize(path, limits); !size)
+        return size.failure();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return RError {Lang("TableFileOpen", "无法打开文件:") + QLatin1Char(' ') + path};
-    return TCsvFile::ParseBytes(f.readAll());
+    return TCsvFile::ParseBytes(f.read(limits.fileBytes + 1), QChar(), encoding, limits);
 }

@@ -1095,23 +1095,47 @@ TDataSetPtr TDataSystem::GetLogDataSet(const RLogSQL &AQData)
 
 // --- Maintenance ---------------------------------------------------------------------------
 
-bool TDataSystem::DeleteEventsBefore(const QString &table, const QDateTime &Before)
+bool TDataSystem::DeleteEventsBefore(const QString &table, const QDateTime &Before, qint64 *deleted)
 {
     const QDateTime day(Before.date(), QTime(0, 0), Qt::LocalTime);
     const auto n
         = ExecCount(QStringLiteral("delete from ") + table + QStringLiteral(" where EventTime < :vTimeFrm"),
                     {{QStringLiteral("vTimeFrm"), day}});
+    if (n && deleted)
+        *deleted = n.value();
     return n.ok();
 }
 
-bool TDataSystem::DeleteCardEvent(const QDateTime &Before)
+TResult<qint64> TDataSystem::CountEventsBefore(const QString &table, const QDateTime &Before)
 {
-    return DeleteEventsBefore(QStringLiteral("TEvent"), Before);
+    const QDateTime day(Before.date(), QTime(0, 0), Qt::LocalTime);
+    auto q = Run(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where EventTime < :vTimeFrm"),
+                 {{QStringLiteral("vTimeFrm"), day}});
+    if (!q)
+        return q.failure();
+    if (!q.value().next())
+        return RError {q.value().lastError().text()};
+    return q.value().value(0).toLongLong();
 }
 
-bool TDataSystem::DeleteAlarmEvent(const QDateTime &Before)
+bool TDataSystem::DeleteCardEvent(const QDateTime &Before, qint64 *deleted)
 {
-    return DeleteEventsBefore(QStringLiteral("TAlarm"), Before);
+    return DeleteEventsBefore(QStringLiteral("TEvent"), Before, deleted);
+}
+
+bool TDataSystem::DeleteAlarmEvent(const QDateTime &Before, qint64 *deleted)
+{
+    return DeleteEventsBefore(QStringLiteral("TAlarm"), Before, deleted);
+}
+
+TResult<qint64> TDataSystem::CountCardEvents(const QDateTime &Before)
+{
+    return CountEventsBefore(QStringLiteral("TEvent"), Before);
+}
+
+TResult<qint64> TDataSystem::CountAlarmEvents(const QDateTime &Before)
+{
+    return CountEventsBefore(QStringLiteral("TAlarm"), Before);
 }
 
 bool TDataSystem::CampDataBase()

@@ -146,9 +146,13 @@ public:
     void SetLogUserName(const QString &name) { FLogUserName = name; }
 
     // --- Maintenance --------------------------------------------------------------------
-    // Delete events before 00:00 of the given day; false on any error (not logged).
-    bool DeleteCardEvent(const QDateTime &Before);
-    bool DeleteAlarmEvent(const QDateTime &Before);
+    // Delete events before 00:00 of the given day; false on any error (not logged). deleted
+    // receives the number of rows that went.
+    bool DeleteCardEvent(const QDateTime &Before, qint64 *deleted = nullptr);
+    bool DeleteAlarmEvent(const QDateTime &Before, qint64 *deleted = nullptr);
+    // The events the same call would delete; an error on a database error.
+    TResult<qint64> CountCardEvents(const QDateTime &Before);
+    TResult<qint64> CountAlarmEvents(const QDateTime &Before);
     // Compacts the session's local database file: VACUUM INTO a new owner-only file beside
     // it, then that file replaces the original in one rename. On failure the original stays
     // as it was and the error text is shown through the message seam.
@@ -206,7 +210,8 @@ private:
     void DropIfLost();
     void Listen();
     RSessionLink TargetLink() const;
-    bool DeleteEventsBefore(const QString &table, const QDateTime &Before);
+    bool DeleteEventsBefore(const QString &table, const QDateTime &Before, qint64 *deleted);
+    TResult<qint64> CountEventsBefore(const QString &table, const QDateTime &Before);
 
     QString FConnectionName;
     TSqlDialect FDialect;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -142,6 +143,11 @@ QString AccessOwnText()
     return AllAccess().GetAccessName(-1);
 }
 
+QString AccessKey(const QString &name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
 // Stores one row: a new person as the personnel editor adds one, with the card number and
 // permission as the card-issue dialog stores them (one statement); an existing person's
 // master data, then the card and permission when they change.
@@ -218,18 +224,25 @@ int TPersonImport::FindHeaderRow(const RTable &table)
     return -1;
 }
 
-QDate TPersonImport::ParseDate(const QString &text)
+QDate TPersonImport::ParseDate(const QString &text, bool numberCell)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    // Excel keeps a date as the days since 1899-12-30 (its 1900 leap day included).
-    bool number = false;
-    const double serial = t.toDouble(&number);
-    if (number) {
-        if (serial < 1 || serial > 2958465 || t.contains(QLatin1Char('-')))
+    // Excel keeps a date as the days since 1899-12-30 (its 1900 leap day included). A number
+    // cell of a workbook is one whatever its digits; in text only plain digits are, and only
+    // when they give a date of these two centuries ("199005" is no day number).
+    const QDate excelEpoch(1899, 12, 30);
+    if (numberCell) {
+        bool number = false;
+        const double serial = t.toDouble(&number);
+        if (!number || !std::isfinite(serial) || serial < 1 || serial > 2958465)
             return {};
-        return QDate(1899, 12, 30).addDays(qint64(serial));
+        return excelEpoch.addDays(qint64(serial));
+    }
+    if (t.size() <= 7 && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        const QDate day = excelEpoch.addDays(t.toLongLong());
+        return t.toLongLong() >= 1 && day.year() >= 1900 && day.year() <= 2099 ? day : QDate();
     }
     // The usual form, read without the pattern.
     const auto digit = [&t](int i) { return t[i] >= u'0' && t[i] <= u'9' ? t[i].unicode() - u'0' : -1; };
@@ -306,10 +319,15 @@ std::vector<RImportRow> TPersonImport::Validate() const
         if (card && card.value() != QLatin1String("0"))
             storedCards.insert(card.value(), p.Emp.EmployeeID);
     }
+    // Permission names as people type them: without case and surrounding blanks; a name two
+    // permissions share that way names neither (-1).
     QHash<QString, int> accessByName;
-    for (const RAcsItem &item : AllAccess().Items())
-        accessByName.insert(item.AccessName.trimmed(), item.AccessID);
-    const QString ownAccess = AccessOwnText();
+    for (const RAcsItem &item : AllAccess().Items()) {
+        const QString key = AccessKey(item.AccessName);
+        const auto known = accessByName.constFind(key);
+        accessByName.insert(key, known == accessByName.constEnd() || *known == item.AccessID ? item.AccessID : -1);
+    }
+    const QString ownAccess = AccessKey(AccessOwnText());
 
     // Midnight of each date met: a local time costs a look at the zone files, and people
     // share birthdays.
@@ -321,6 +339,7 @@ std::vector<RImportRow> TPersonImport::Validate() const
     for (std::size_t r = std::size_t(FHeaderRow + 1); r < FTable.rows.size(); ++r) {
         const RTableRow &src = FTable.rows[r];
         const auto value = [&](TImportField f) { return mapped(f) ? Cell(src, column[std::size_t(f)]) : QString(); };
+        const auto number = [&](TImportField f) { return mapped(f) && src.IsNumber(column[std::size_t(f)]); };
         RImportRow row;
         row.line = src.line;
         REmployee &e = row.person.Emp;
@@ -381,7 +400,7 @@ std::vector<RImportRow> TPersonImport::Validate() const
             const QString text = value(f);
             if (text.isEmpty())
                 continue;
-            const QDate date = ParseDate(text);
+            const QDate date = ParseDate(text, number(f));
             if (date.isValid()) {
                 auto known = midnights.constFind(date.toJulianDay());
                 if (known == midnights.constEnd())
@@ -416,10 +435,12 @@ std::vector<RImportRow> TPersonImport::Validate() const
         }
 
         const QString accessName = value(TImportField::Access);
-        if (!accessName.isEmpty() && accessName != ownAccess) {
-            const auto hit = accessByName.constFind(accessName);
+        if (!accessName.isEmpty() && AccessKey(accessName) != ownAccess) {
+            const auto hit = accessByName.constFind(AccessKey(accessName));
             if (hit == accessByName.constEnd()) {
                 row.problems.append(Lang("ImpBadAccess", "未知的权限名称: %1").arg(accessName));
+            } else if (*hit < 0) {
+                row.problems.append(Lang("ImpAmbiguousAccess", "权限名称不唯一 (大小写不同的多个权限): %1").arg(accessName));
             } else {
                 row.hasAccess = true;
                 e.AccessID = *hit;

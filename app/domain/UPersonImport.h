@@ -71,8 +71,10 @@ public:
     // Row index of the header: the first of the first rows naming at least two fields;
     // -1 when there is none (every row is data).
     static int FindHeaderRow(const RTable &table);
-    // "2024-05-03", "2024/5/3", "2024年5月3日" (a time may follow) and Excel serial days.
-    static QDate ParseDate(const QString &text);
+    // "2024-05-03", "2024/5/3", "2024年5月3日" (a time may follow), and Excel serial days:
+    // any number of a workbook's number cell (numberCell), in text digits only and a day of
+    // 1900 to 2099.
+    static QDate ParseDate(const QString &text, bool numberCell = false);
 
     const RTable &Table() const { return FTable; }
     int HeaderRow() const { return FHeaderRow; }

@@ -101,7 +101,7 @@ TBFrmManager::TBFrmManager(QWidget *parent)
     MenuItem_Print = new QMenu(QStringLiteral("打印"), this);
     MenuItem_Print->setObjectName(QStringLiteral("MenuItem_Print"));
     MenuItem_Printer = MakeAction(this, "MenuItem_Printer", QStringLiteral("打印机"));
-    MenuItem_Excel = MakeAction(this, "MenuItem_Excel", QStringLiteral("Excel"));
+    MenuItem_TabText = MakeAction(this, "MenuItem_TabText", QStringLiteral("制表符文本 (*.txt)"));
     MenuItem_Xlsx = MakeAction(this, "MenuItem_Xlsx", QStringLiteral("Excel 工作簿 (*.xlsx)"));
     MenuItem_Word = MakeAction(this, "MenuItem_Word", QStringLiteral("Word"));
     MenuItem_Txt = MakeAction(this, "MenuItem_Txt", QStringLiteral("TXT"));
@@ -141,7 +141,7 @@ TBFrmManager::TBFrmManager(QWidget *parent)
     PopupMenu->addSeparator();
     PopupMenu->addMenu(MenuItem_Print);
     const QList<std::pair<QAction *, int>> prints = {{MenuItem_Printer, ekPrinter},
-                                                     {MenuItem_Excel, ekExcel},
+                                                     {MenuItem_TabText, ekTabText},
                                                      {MenuItem_Xlsx, ekXlsx},
                                                      {MenuItem_Word, ekRtf},
                                                      {MenuItem_Txt, ekTxt},

@@ -36,7 +36,7 @@ public:
     QAction *MenuItem_Column;
     QMenu *MenuItem_Print;
     QAction *MenuItem_Printer;
-    QAction *MenuItem_Excel;
+    QAction *MenuItem_TabText; // "制表符文本 (*.txt)": TAB text for spreadsheets
     QAction *MenuItem_Xlsx; // "Excel 工作簿 (*.xlsx)"
     QAction *MenuItem_Word;
     QAction *MenuItem_Txt;

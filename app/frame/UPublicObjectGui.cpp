@@ -30,8 +30,8 @@ QString ExportFilter(int FilterIndex)
         return QStringLiteral("(*.TXT) (*.txt)");
     case ekHtml:
         return QStringLiteral("(*.Html) (*.Html)");
-    case ekExcel:
-        return QStringLiteral("Excel file(*.xls) (*.xls)");
+    case ekTabText:
+        return LangStr(QStringLiteral("TabTextFilter"), QStringLiteral("制表符文本")) + QStringLiteral(" (*.txt)");
     case ekXlsx:
         return LangStr(QStringLiteral("XlsxFilter"), QStringLiteral("Excel 工作簿")) + QStringLiteral(" (*.xlsx)");
     default:
@@ -48,8 +48,8 @@ QString ExportDefaultExt(int FilterIndex)
         return QStringLiteral("txt");
     case ekHtml:
         return QStringLiteral("Html");
-    case ekExcel:
-        return QStringLiteral("xls");
+    case ekTabText:
+        return QStringLiteral("txt");
     case ekXlsx:
         return QStringLiteral("xlsx");
     default:
@@ -120,8 +120,8 @@ QString ExportFileName(const QString &FileName, int FilterIndex)
         return ChangeFileExt(FileName, QStringLiteral(".txt"));
     case ekHtml:
         return FileName.contains(QLatin1Char('.')) ? FileName : FileName + QStringLiteral(".html");
-    case ekExcel:
-        return ChangeFileExt(FileName, QStringLiteral(".xls"));
+    case ekTabText:
+        return ChangeFileExt(FileName, QStringLiteral(".txt"));
     case ekXlsx:
         return ChangeFileExt(FileName, QStringLiteral(".xlsx"));
     default:
@@ -129,21 +129,29 @@ QString ExportFileName(const QString &FileName, int FilterIndex)
     }
 }
 
-QString VTVToText(TListTree &VTV)
+QString VTVToText(TListTree &VTV, bool formulaGuard)
 {
     TListTreeModel *m = VTV.ListModel();
     if (!m)
         return QString();
+    // A spreadsheet opening the text runs a cell that starts with one of these as a formula.
+    const auto guarded = [formulaGuard](QString cell) {
+        cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (formulaGuard && !cell.isEmpty()
+            && QStringView(u"=+-@\r").contains(cell.front()))
+            cell.prepend(QLatin1Char('\''));
+        return cell;
+    };
     const QList<int> cols = ExportColumns(VTV);
     QString out;
     QStringList cells;
     for (int c : cols)
-        cells << m->ColumnCaption(c);
+        cells << guarded(m->ColumnCaption(c));
     out += cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     for (int n : m->AllNodes()) {
         cells.clear();
         for (int c : cols)
-            cells << CellOf(*m, n, c).replace(QLatin1Char('\t'), QLatin1Char(' '));
+            cells << guarded(CellOf(*m, n, c));
         out += cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     return out;
@@ -289,11 +297,11 @@ TStatus SaveVTVData(const QString &FileName, int FilterIndex, TListTree &VTV)
     case ekRtf:
         return WriteWhole(ExportFileName(FileName, FilterIndex), VTVToRtf(VTV));
     case ekTxt:
-    case ekExcel:
+    case ekTabText:
         // The byte-order mark tells spreadsheet programs the text is UTF-8, not the
         // system's legacy code page, so Chinese cells open readable.
         return WriteWhole(ExportFileName(FileName, FilterIndex),
-                          QByteArrayLiteral("\xEF\xBB\xBF") + VTVToText(VTV).toUtf8());
+                          QByteArrayLiteral("\xEF\xBB\xBF") + VTVToText(VTV, FilterIndex == ekTabText).toUtf8());
     case ekHtml:
         return WriteWhole(ExportFileName(FileName, FilterIndex), VTVToHtml(VTV).toUtf8());
     case ekXlsx:

@@ -19,22 +19,26 @@ class TListTree;
 
 // ---- export and printing (the "打印" sub-items by tag)
 
-enum TExportKind { ekPrinter = 0, ekRtf = 1, ekTxt = 2, ekHtml = 3, ekExcel = 4, ekXlsx = 5 };
+// ekTabText: TAB-separated text for spreadsheets, cells that would run as formulas guarded.
+enum TExportKind { ekPrinter = 0, ekRtf = 1, ekTxt = 2, ekHtml = 3, ekTabText = 4, ekXlsx = 5 };
 
 // Save-dialog filter (Qt form) and default extension of tags 1 to 5.
 QString ExportFilter(int FilterIndex);
 QString ExportDefaultExt(int FilterIndex);
-// The name the file is written under: the extension replaced by .rtf/.txt/.xls; for HTML
+// The name the file is written under: the extension replaced by .rtf/.txt/.xlsx; for HTML
 // ".html" appended only when the whole name holds no '.'.
 QString ExportFileName(const QString &FileName, int FilterIndex);
 
 // Tag 0 prints on the default printer (FileName unused); tags 1 to 5 write every row and
-// visible column in display order to a new file (UTF-8 text; tag 5 a workbook).
+// visible column in display order (UTF-8 text; tag 5 a workbook) to a temporary file that
+// replaces FileName only when complete: a failure leaves the old file.
 TStatus SaveVTVData(const QString &FileName, int FilterIndex, TListTree &VTV);
 // The tree with its header, page by page.
 TStatus PrintVTV(TListTree &VTV, QPrinter &printer);
 // The export contents, as written.
-QString VTVToText(TListTree &VTV); // header line and rows, TAB-separated
+// Header line and rows, TAB-separated; formulaGuard puts an apostrophe before a cell that a
+// spreadsheet would run as a formula (=, +, -, @, CR first).
+QString VTVToText(TListTree &VTV, bool formulaGuard = false);
 // A real workbook (tag 5): bold header, the list's column widths, cells that read as a number
 // or a date written as one.
 TStatus VTVToXlsx(const QString &FileName, TListTree &VTV);

@@ -839,17 +839,23 @@ void TFrmMain::showEvent(QShowEvent *event)
     }
 }
 
+void TFrmMain::EndProgram()
+{
+    FMustEnd = true;
+    close();
+}
+
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
     if (FShuttingDown) {
         event->accept();
         return;
     }
-    if (Locked() && (!FLoginDialog || !FLoginDialog())) {
+    if (!FMustEnd && Locked() && (!FLoginDialog || !FLoginDialog())) {
         event->ignore();
         return;
     }
-    if (!SoftCanColse) {
+    if (!FMustEnd && !SoftCanColse) {
         event->ignore();
         return;
     }

@@ -133,6 +133,10 @@ public:
     // Shows the items bttnConfig.ini ticks (missing: shown), hides the others.
     void ApplyToolBarConfig();
 
+    // Ends the program whatever the lock and the close guard say: after a restore every list
+    // in memory belongs to the replaced database and must not write into the new one.
+    void EndProgram();
+
     void Lock();
     void Unlock();
     // Locks the program when it was idle for the configured minutes.
@@ -176,4 +180,5 @@ private:
     QWidget *FHosted = nullptr;
     bool FFirstShow = true;
     bool FShuttingDown = false;
+    bool FMustEnd = false; // EndProgram: no question, no guard
 };

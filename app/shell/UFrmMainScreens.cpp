@@ -177,7 +177,7 @@ bool RunMainDialog(TMainDialog which, TFrmMain *main)
         const bool ok = RunKeptDialog<TFrmDataMG>(main);
         // Every list in memory holds the replaced database's rows: the program starts again.
         if (dlg->Restored && main)
-            main->close();
+            main->EndProgram();
         return ok;
     }
     case mdImportEmp: {

@@ -17,6 +17,7 @@
 #include "UFrmMainScreens.h"
 #include "UFrmProcess.h"
 #include "UFrmStart.h"
+#include "UFrmHome.h"
 #include "ULocalBackup.h"
 #include "UMDDataCard.h"
 #include "ULocalDatabase.h"
@@ -137,11 +138,6 @@ bool TStart::Run()
         return false;
     }
     FDataLink->StartSoft = false; // from now on saving needs DBCfg
-    // The day's copy of the local database, taken before anybody changes anything; a copy
-    // that fails is in the log and never stops the start.
-    if (const auto copy = TLocalBackup(DataSystem()).AutoBackup(Config().RunConfig().BackupKeep, Now().date());
-        !copy)
-        AllLog().AddLog(LangStr(QStringLiteral("AutoBackup"), QStringLiteral("自动备份数据库")), copy.error(), false);
     FSplash = new TFrmStart;
     FSplash->First = true;
     PowerTree();
@@ -199,7 +195,57 @@ bool TStart::Run()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         FMain->setGeometry(screen->availableGeometry());
     FMain->showMaximized();
+    StartAutoBackup();
     return true;
+}
+
+void TStart::StartAutoBackup()
+{
+    // The day's copy of the local database, on a thread of its own once the operator works:
+    // the login never waits for it.
+    const QString file = TLocalBackup(DataSystem()).DatabaseFile();
+    const int keep = Config().RunConfig().BackupKeep;
+    if (file.isEmpty() || keep <= 0)
+        return;
+    if (!FAutoBackup) {
+        FAutoBackup = std::make_unique<TAutoBackupTask>();
+        QObject::connect(FAutoBackup.get(), &TAutoBackupTask::Finished, FAutoBackup.get(),
+                         [this](bool ok, const QString &text) { AutoBackupDone(ok, text); });
+    }
+    FAutoBackup->Start(file, keep, Now().date(), false);
+}
+
+void TStart::AutoBackupDone(bool ok, const QString &text)
+{
+    SetLastAutoBackup({true, ok, text, Now()});
+    if (ok)
+        return;
+    const QString title = LangStr(QStringLiteral("AutoBackup"), QStringLiteral("自动备份数据库"));
+    AllLog().AddLog(title, text, false);
+    // Seen where the operator looks, not only in the log.
+    if (FMain)
+        FMain->ShowResultText(LangStr(QStringLiteral("AutoBackupFailed"), QStringLiteral("自动备份数据库失败: ")) + text,
+                              false);
+    if (auto *home = qobject_cast<TFrmHome *>(ExistingMainScreen(msHome)))
+        home->RefreshInfo();
+}
+
+void TStart::BackupAtClose()
+{
+    if (FAutoBackup)
+        FAutoBackup->Wait();
+    const QString file = TLocalBackup(DataSystem()).DatabaseFile();
+    const int keep = Config().RunConfig().BackupKeep;
+    if (file.isEmpty() || keep <= 0)
+        return;
+    // The day's work goes into the day's copy before the program ends.
+    Step(QStringLiteral("BackupAtClose"), QStringLiteral("备份数据库"));
+    const TResult<QString> copy = AutoBackupLocalFile(file, keep, Now().date(), true);
+    SetLastAutoBackup({true, copy.ok(), copy ? copy.value() : copy.error(), Now()});
+    if (copy)
+        return;
+    AllLog().AddLog(LangStr(QStringLiteral("AutoBackup"), QStringLiteral("自动备份数据库")), copy.error(), false);
+    Messages().Error(LangStr(QStringLiteral("AutoBackupFailed"), QStringLiteral("自动备份数据库失败: ")) + copy.error());
 }
 
 void TStart::ShutDown()
@@ -217,6 +263,7 @@ void TStart::ShutDown()
     FreeAllEmployee();
     FreeAllAccess();
     FreeAllControl();
+    BackupAtClose();
     Step(QStringLiteral("DesUser"), QStringLiteral("卸载用户"));
     SetLoginUser(nullptr);
     FreeAllUser();

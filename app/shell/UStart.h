@@ -5,10 +5,12 @@
 // same in reverse behind the splash.
 
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
 
+class TAutoBackupTask;
 class TDebug;
 class TFrmDataLink;
 class TFrmMain;
@@ -38,6 +40,9 @@ public:
 
 private:
     bool ConnectLoop();
+    void StartAutoBackup();
+    void AutoBackupDone(bool ok, const QString &text);
+    void BackupAtClose();
     void FreeAfterFailedLogin();
     void Step(const QString &key, const QString &def);
 
@@ -45,5 +50,6 @@ private:
     QPointer<TFrmStart> FSplash;
     QPointer<TFrmMain> FMain;
     std::unique_ptr<TDebug> FDebug;
+    std::unique_ptr<TAutoBackupTask> FAutoBackup;
     bool FShutDownDone = false;
 };

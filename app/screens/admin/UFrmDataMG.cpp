@@ -2,6 +2,7 @@
 
 #include "UAdminControls.h"
 #include "UAllLanguage.h"
+#include "UAllLog.h"
 #include "UClock.h"
 #include "UDataConn.h"
 #include "UFileDialogs.h"
@@ -106,6 +107,11 @@ TFrmDataMG::TFrmDataMG(QWidget *parent)
         layout->addWidget(g);
     layout->addStretch(1);
 
+    // A year of history stays unless the operator chooses otherwise: a click without a look
+    // at the date deletes little. The dates then stay as last chosen.
+    DateTimePicker_Alarm->setDate(Now().date().addYears(-1));
+    TimePicker_Brush->setDate(Now().date().addYears(-1));
+
     BitBtn_OK->hide(); // every action runs on its own button; the dialog only closes
     connect(Button_Alarm, &QPushButton::clicked, this, &TFrmDataMG::AlarmClick);
     connect(Button_Brush, &QPushButton::clicked, this, &TFrmDataMG::BrushClick);
@@ -147,16 +153,36 @@ void TFrmDataMG::DeleteEvents(bool alarm)
         return;
     const QString object = alarm ? LangStr(QStringLiteral("AlarmData"), QStringLiteral("报警数据"))
                                  : LangStr(QStringLiteral("CardEventData"), QStringLiteral("刷卡数据"));
-    if (!MsgLang().AskToDelete(object, QString()))
-        return;
+    const QString failedText = alarm
+        ? LangStr(QStringLiteral("DeleteAlarmEventErr"), QStringLiteral("删除报警数据发生错误!"))
+        : LangStr(QStringLiteral("DeleteCardEventErr"), QStringLiteral("删除刷卡数据发生错误!"));
     const QDateTime before = WallDateTime(day, QTime(0, 0));
-    const bool ok = alarm ? DataSystem().DeleteAlarmEvent(before) : DataSystem().DeleteCardEvent(before);
+    const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
+    // The question says what goes: the day and the number of rows.
+    const TResult<qint64> count = alarm ? DataSystem().CountAlarmEvents(before) : DataSystem().CountCardEvents(before);
+    if (!count) {
+        Messages().Error(failedText);
+        return;
+    }
+    if (count.value() == 0) {
+        Messages().Info(LangStr(QStringLiteral("NoEventsBefore"), QStringLiteral("%1之前没有%2。")).arg(dayText, object));
+        return;
+    }
+    if (!MsgLang().AskToDelete(object, LangStr(QStringLiteral("EventsBeforeDay"), QStringLiteral("(%1之前的 %2 条记录)"))
+                                           .arg(dayText)
+                                           .arg(count.value())))
+        return;
+    qint64 deleted = 0;
+    const bool ok = alarm ? DataSystem().DeleteAlarmEvent(before, &deleted) : DataSystem().DeleteCardEvent(before, &deleted);
+    AllLog().AddLog(LangStr(QStringLiteral("DeleteEventsLog"), QStringLiteral("删除事件数据")),
+                    LangStr(QStringLiteral("DeleteEventsLogText"), QStringLiteral("%1: %2之前, %3 条"))
+                        .arg(object, dayText)
+                        .arg(ok ? deleted : count.value()),
+                    ok);
     if (ok)
         Messages().Info(LangStr(QStringLiteral("FinishDelete"), QStringLiteral("删除完成!")));
-    else if (alarm)
-        Messages().Error(LangStr(QStringLiteral("DeleteAlarmEventErr"), QStringLiteral("删除报警数据发生错误!")));
     else
-        Messages().Error(LangStr(QStringLiteral("DeleteCardEventErr"), QStringLiteral("删除刷卡数据发生错误!")));
+        Messages().Error(failedText);
 }
 
 void TFrmDataMG::PackClick()
@@ -185,6 +211,8 @@ void TFrmDataMG::BackupClick()
     if (target.isEmpty())
         return;
     const TStatus done = backup.Backup(target);
+    AllLog().AddLog(LangStr(QStringLiteral("BackupCaption"), QStringLiteral("备份数据库")),
+                    done ? target : target + QStringLiteral(": ") + done.error(), done.ok());
     if (done)
         Messages().Info(LangStr(QStringLiteral("BackupOK"), QStringLiteral("备份数据库完成: ")) + target);
     else
@@ -207,12 +235,18 @@ void TFrmDataMG::RestoreClick()
         return;
     QString aside;
     const TStatus done = backup.Restore(chosen, &aside);
+    const QString title = LangStr(QStringLiteral("RestoreCaption"), QStringLiteral("恢复数据库"));
     if (!done) {
+        AllLog().AddLog(title, chosen + QStringLiteral(": ") + done.error(), false);
         Messages().Error(LangStr(QStringLiteral("RestoreErr"), QStringLiteral("恢复数据库发生错误，当前数据库保持不变!"))
                          + QLatin1Char('\n') + done.error());
         return;
     }
     Restored = true;
+    // The entry goes into the restored database: its history then tells where it came from.
+    AllLog().AddLog(title,
+                    LangStr(QStringLiteral("RestoreLogText"), QStringLiteral("%1 已恢复; 原数据库另存为 %2")).arg(chosen, aside),
+                    true);
     Messages().Info(LangStr(QStringLiteral("RestoreOK"), QStringLiteral("数据库已恢复。原数据库已保存为: ")) + aside
                     + QLatin1Char('\n')
                     + LangStr(QStringLiteral("RestoreRestart"), QStringLiteral("程序将关闭，请重新启动程序。")));

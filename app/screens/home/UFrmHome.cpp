@@ -1,7 +1,9 @@
 #include "UFrmHome.h"
 
 #include "UAllControl.h"
+#include "UAllLanguage.h"
 #include "UClock.h"
+#include "ULocalBackup.h"
 #include "UResultLine.h"
 
 #include <QGridLayout>
@@ -49,6 +51,13 @@ TFrmHome::TFrmHome(QWidget *parent)
     head->addStretch(1);
     head->addWidget(Btn_Refresh);
     main->addLayout(head);
+
+    // Unnamed: it shows a state, not a caption.
+    Value_BackupFailed = new QLabel(page);
+    Value_BackupFailed->setWordWrap(true);
+    Value_BackupFailed->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;"));
+    Value_BackupFailed->hide();
+    main->addWidget(Value_BackupFailed);
 
     auto *panels = new QHBoxLayout;
     panels->setSpacing(12);
@@ -156,6 +165,11 @@ void TFrmHome::RefreshInfo()
     ShowCount(Value_CardsToWrite, FSummary.CardsToWrite);
     ShowCount(Value_BlackToWrite, FSummary.BlackCardsToWrite);
     ShowCount(Value_EndingSoon, FSummary.EndingSoon);
+    const RAutoBackupStatus backup = LastAutoBackup();
+    Value_BackupFailed->setVisible(backup.ran && !backup.ok);
+    if (backup.ran && !backup.ok)
+        Value_BackupFailed->setText(LangStr(QStringLiteral("AutoBackupFailed"), QStringLiteral("自动备份数据库失败: "))
+                                    + backup.text);
     const bool done[stCount] = {FSummary.MasterCardMade, FSummary.EncoderAuthorised,
                                 FSummary.ControllersDefined, FSummary.PermissionDefined};
     for (int i = 0; i < stCount; ++i) {

@@ -44,6 +44,7 @@ public:
     QLabel *Value_CardsToWrite;
     QLabel *Value_BlackToWrite;
     QLabel *Value_EndingSoon;
+    QLabel *Value_BackupFailed; // the last automatic backup failed: what and why
     QList<QLabel *> StepMarks; // done or not, by TStep
     QList<QPushButton *> StepButtons; // open the step's screen, by TStep
 

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -111,14 +112,32 @@ TFrmImportEmp::TFrmImportEmp(QWidget *parent)
                                       filePage),
                            "Label_FileHint");
     Label_FileHint->setWordWrap(true);
+    Label_SheetLimit = new QLabel(filePage); // unnamed: it shows a state, not a caption
+    Label_SheetLimit->setWordWrap(true);
+    Label_SheetLimit->hide();
+    Label_Encoding = Named(new QLabel(QStringLiteral("文件既不是有效的 UTF-8 也不是有效的 GB18030 文本。"
+                                                     "请按下面的前几行选择正确的编码, 然后点“下一步”："),
+                                      filePage),
+                           "Label_Encoding");
+    Label_Encoding->setWordWrap(true);
+    CBox_Encoding = Named(new QComboBox(filePage), "CBox_Encoding");
+    CBox_Encoding->addItem(EncodingName(TTextEncoding::Utf8), int(TTextEncoding::Utf8));
+    CBox_Encoding->addItem(EncodingName(TTextEncoding::Gb18030), int(TTextEncoding::Gb18030));
+    Memo_Sample = Named(new QPlainTextEdit(filePage), "Memo_Sample");
+    Memo_Sample->setReadOnly(true);
+    Memo_Sample->setLineWrapMode(QPlainTextEdit::NoWrap);
     fileGrid->addWidget(Label_File, 0, 0);
     fileGrid->addWidget(Edit_File, 0, 1);
     fileGrid->addWidget(Btn_File, 0, 2);
     fileGrid->addWidget(Label_Sheet, 1, 0);
     fileGrid->addWidget(CBox_Sheet, 1, 1, 1, 2);
     fileGrid->addWidget(Check_Update, 2, 1, 1, 2);
+    fileGrid->addWidget(Label_SheetLimit, 2, 0, 1, 1);
     fileGrid->addWidget(Label_FileHint, 3, 0, 1, 3);
-    fileGrid->setRowStretch(4, 1);
+    fileGrid->addWidget(Label_Encoding, 4, 0, 1, 3);
+    fileGrid->addWidget(CBox_Encoding, 5, 1, 1, 2);
+    fileGrid->addWidget(Memo_Sample, 6, 0, 1, 3);
+    fileGrid->setRowStretch(7, 1);
     fileGrid->setColumnStretch(1, 1);
     Pages->addWidget(filePage);
 
@@ -127,6 +146,9 @@ TFrmImportEmp::TFrmImportEmp(QWidget *parent)
     auto *mapBox = new QVBoxLayout(mapPage);
     Label_Map = Named(new QLabel(QStringLiteral("为文件的每一列选择人员字段："), mapPage), "Label_Map");
     Check_Header = Named(new QCheckBox(QStringLiteral("第一行是标题"), mapPage), "Check_Header");
+    Label_MapEncoding = new QLabel(mapPage); // unnamed: they show a state, not a caption
+    Label_MapLimit = new QLabel(mapPage);
+    Label_MapLimit->setWordWrap(true);
     Grid_Map = Named(new QTableWidget(0, 3, mapPage), "Grid_Map");
     Grid_Map->setHorizontalHeaderLabels({Lang("ImpMapColumn", "文件列"), Lang("ImpMapSample", "示例"),
                                          Lang("ImpMapField", "人员字段")});
@@ -146,6 +168,8 @@ TFrmImportEmp::TFrmImportEmp(QWidget *parent)
     Grid_Preview->horizontalHeader()->setStretchLastSection(true);
     mapBox->addWidget(Label_Map);
     mapBox->addWidget(Check_Header);
+    mapBox->addWidget(Label_MapEncoding);
+    mapBox->addWidget(Label_MapLimit);
     mapBox->addWidget(Grid_Map, 3);
     mapBox->addWidget(Label_Preview);
     mapBox->addWidget(Grid_Preview, 2);
@@ -179,16 +203,37 @@ TFrmImportEmp::TFrmImportEmp(QWidget *parent)
     connect(Btn_Next, &QPushButton::clicked, this, &TFrmImportEmp::NextClick);
     connect(Btn_SaveReport, &QPushButton::clicked, this, &TFrmImportEmp::SaveReportClick);
     connect(Edit_File, &QLineEdit::editingFinished, this, &TFrmImportEmp::FillSheets);
+    connect(CBox_Encoding, &QComboBox::currentIndexChanged, this, &TFrmImportEmp::FillSample);
     connect(Check_Header, &QCheckBox::toggled, this, [this](bool on) {
         if (FFilling || !FImport)
             return;
         FImport->SetHeaderRow(on ? std::max(FImport->HeaderRow(), 0) : -1);
         FillMapping();
     });
+    ShowEncodingChoice(false);
     ShowPage(pgFile);
 }
 
 TFrmImportEmp::~TFrmImportEmp() = default;
+
+void TFrmImportEmp::ShowEncodingChoice(bool show)
+{
+    Label_Encoding->setVisible(show);
+    CBox_Encoding->setVisible(show);
+    Memo_Sample->setVisible(show);
+}
+
+void TFrmImportEmp::FillSample()
+{
+    if (!Memo_Sample->isVisibleTo(this))
+        return;
+    QFile f(Edit_File->text().trimmed());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    // The first rows are enough to tell the encodings apart.
+    const RDecodedText sample = DecodeTableText(f.read(64 * 1024), TTextEncoding(CBox_Encoding->currentData().toInt()));
+    Memo_Sample->setPlainText(sample.text.section(QLatin1Char('\n'), 0, PreviewRows - 1));
+}
 
 TFrmImportEmp::TPage TFrmImportEmp::Page() const
 {
@@ -221,13 +266,22 @@ void TFrmImportEmp::FillSheets()
 {
     const QString file = Edit_File->text().trimmed();
     CBox_Sheet->clear();
+    Label_SheetLimit->hide();
+    if (file != FEncodingFile)
+        ShowEncodingChoice(false);
     const bool book = QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
     CBox_Sheet->setEnabled(book);
     if (!book)
         return;
-    const TResult<QStringList> names = TXlsxReader::SheetNames(file);
+    bool more = false;
+    const RTableLimits limits;
+    const TResult<QStringList> names = TXlsxReader::SheetNames(file, &more, limits);
     if (names)
         CBox_Sheet->addItems(names.value());
+    if (more) {
+        Label_SheetLimit->setText(Lang("ImpSheetLimit", "只列出前 %1 个工作表。").arg(limits.sheets));
+        Label_SheetLimit->show();
+    }
 }
 
 bool TFrmImportEmp::LoadFile()
@@ -239,15 +293,32 @@ bool TFrmImportEmp::LoadFile()
     }
     if (CBox_Sheet->count() == 0)
         FillSheets();
-    const TResult<RTable> table = ReadTableFile(file, std::max(CBox_Sheet->currentIndex(), 0));
+    // The encoding the operator chose for this file, once asked.
+    const bool chosen = file == FEncodingFile && CBox_Encoding->isVisibleTo(this);
+    const std::optional<TTextEncoding> encoding
+        = chosen ? std::optional(TTextEncoding(CBox_Encoding->currentData().toInt())) : std::nullopt;
+    const TResult<RTable> table = ReadTableFile(file, std::max(CBox_Sheet->currentIndex(), 0), encoding);
     if (!table) {
         Messages().Error(table.error());
+        return false;
+    }
+    if (table.value().encodingGuessed && !chosen) {
+        // Nothing is checked before the operator has seen the rows in an encoding.
+        FEncodingFile = file;
+        FFilling = true;
+        CBox_Encoding->setCurrentIndex(CBox_Encoding->findData(int(table.value().encoding)));
+        FFilling = false;
+        ShowEncodingChoice(true);
+        FillSample();
         return false;
     }
     if (table.value().rows.empty()) {
         Messages().Error(Lang("ImpEmptyFile", "文件中没有数据!"));
         return false;
     }
+    const bool text = QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0;
+    Label_MapEncoding->setVisible(text);
+    Label_MapEncoding->setText(Lang("ImpEncoding", "编码: %1").arg(EncodingName(table.value().encoding)));
     FImport = std::make_unique<TPersonImport>(table.value());
     FillMapping();
     ShowPage(pgMap);
@@ -261,8 +332,17 @@ void TFrmImportEmp::FillMapping()
     const QStringList header = FImport->Header();
     const RTable &table = FImport->Table();
     const std::size_t firstData = std::size_t(FImport->HeaderRow() + 1);
-    Grid_Map->setRowCount(int(header.size()));
-    for (int c = 0; c < header.size(); ++c) {
+    // One row per column would be one box per column: a file of thousands of columns is
+    // shown (and imported) by its first ones, and says so.
+    const int shown = std::min<int>(int(header.size()), MaxMappedColumns);
+    for (std::size_t c = std::size_t(shown); c < FImport->Mapping.size(); ++c)
+        FImport->Mapping[c] = TImportField::None;
+    Label_MapLimit->setVisible(shown < header.size());
+    Label_MapLimit->setText(Lang("ImpColumnLimit", "文件有 %1 列, 只显示前 %2 列; 其余的列不导入。")
+                                .arg(header.size())
+                                .arg(MaxMappedColumns));
+    Grid_Map->setRowCount(shown);
+    for (int c = 0; c < shown; ++c) {
         const QString name = header[c].isEmpty() ? ColumnLetter(c) : ColumnLetter(c) + QLatin1String(": ") + header[c];
         Grid_Map->setItem(c, 0, new QTableWidgetItem(name));
         const QString sample = firstData < table.rows.size() ? table.rows[firstData].cells.value(c) : QString();

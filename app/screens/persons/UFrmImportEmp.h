@@ -35,9 +35,17 @@ public:
     QComboBox *CBox_Sheet;
     QCheckBox *Check_Update; // "更新已有人员"
     QLabel *Label_FileHint;
+    QLabel *Label_SheetLimit; // the workbook has more sheets than the list shows
+    // A text file neither UTF-8 nor GB18030 decodes cleanly: its first rows in the chosen
+    // encoding, before anything is checked.
+    QLabel *Label_Encoding;
+    QComboBox *CBox_Encoding; // UTF-8, GB18030
+    QPlainTextEdit *Memo_Sample;
     // Page 2: the columns
     QLabel *Label_Map;
     QCheckBox *Check_Header; // "第一行是标题" (the header row found)
+    QLabel *Label_MapEncoding; // the encoding a text file is read in
+    QLabel *Label_MapLimit; // only the first columns are shown (and imported)
     QTableWidget *Grid_Map; // file column, sample, field
     QLabel *Label_Preview;
     QTableWidget *Grid_Preview;
@@ -48,6 +56,9 @@ public:
     // Navigation
     QPushButton *Btn_Back; // "上一步"
     QPushButton *Btn_Next; // "下一步"
+
+    // Columns the mapping page shows at most; the others are not imported.
+    static constexpr int MaxMappedColumns = 256;
 
     TPage Page() const;
     // Reads the file of Edit_File (sheet of CBox_Sheet); false with a message when it
@@ -76,11 +87,14 @@ private:
     void FillMapping();
     void FillPreview();
     void FillSheets();
+    void ShowEncodingChoice(bool show);
+    void FillSample();
 
     std::unique_ptr<TPersonImport> FImport;
     std::vector<RImportRow> FRows;
     RImportOutcome FOutcome;
     bool FFilling = false;
+    QString FEncodingFile; // the file whose encoding the operator was asked for
 };
 
 // The import from a menu: the right ImportEmployee, then the wizard; true when persons were

@@ -5,11 +5,15 @@
 #include "DbTestEnv.h"
 #include "ULocalBackup.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -126,11 +130,17 @@ TEST_P(LocalBackupOnly, RestoreRefusesWhatIsNoSoundDatabaseOfThisProgram)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
 
-    for (const QString &bad : {text, truncated, foreign, Dir.File(QStringLiteral("missing.db"))}) {
+    const QString fifo = Dir.File(QStringLiteral("pipe.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &bad : {text, truncated, foreign, Dir.File(QStringLiteral("missing.db")), fifo,
+                               QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_FALSE(CheckLocalBackup(bad).ok());
         const TStatus restored = TLocalBackup(DataSystem()).Restore(bad);
         EXPECT_FALSE(restored.ok());
+        // The message names the chosen file, never the working copy.
+        EXPECT_TRUE(restored.error().contains(bad)) << restored.error().toStdString();
+        EXPECT_FALSE(restored.error().contains(QStringLiteral(".restore"))) << restored.error().toStdString();
         // Still the same database, still in use.
         EXPECT_TRUE(DataSystem().IsOpen());
         EXPECT_EQ(Count(QStringLiteral("TLog where Event = 'current'")), 3);
@@ -162,6 +172,52 @@ TEST_P(LocalBackupOnly, RestorePutsTheBackupInPlaceAndKeepsTheCurrentFile)
     EXPECT_EQ(Count(QStringLiteral("TLog where Event = 'new'")), 1);
 }
 
+// Each way of swapping the files, interrupted between its two steps: the database file is a
+// whole database at that moment, and the file it replaces is kept whole somewhere.
+TEST_P(LocalBackupOnly, RestoreSurvivesAnInterruptionBetweenItsSteps)
+{
+    for (const bool exchange : {true, false}) {
+        SCOPED_TRACE(exchange ? "exchange of names" : "link, then rename");
+        const QString later = QStringLiteral("after%1").arg(exchange);
+        AddLogRows(2, QStringLiteral("old"));
+        const QString backup = Dir.File(QStringLiteral("copy%1.db").arg(exchange));
+        ASSERT_TRUE(TLocalBackup(DataSystem()).Backup(backup).ok());
+        AddLogRows(3, later);
+        const QString where = QStringLiteral("Event = '") + later + QLatin1Char('\'');
+        const int after = Count(QStringLiteral("TLog where ") + where);
+        // Files beside the database that a crash would find.
+        QStringList steps;
+        TLocalBackup::SetRestoreExchangeForTest(exchange);
+        TLocalBackup::SetRestoreStepHookForTest([&](const QString &step) {
+            steps << step;
+            EXPECT_TRUE(CheckLocalBackup(DbFile).ok());
+            // The replaced database, whole, under one of the names.
+            int kept = 0;
+            for (const QString &f : QDir(Dir.Path()).entryList(QDir::Files) + QDir(LocalBackupFolder(DbFile)).entryList(QDir::Files)) {
+                const QString path = QFileInfo::exists(Dir.File(f)) ? Dir.File(f) : LocalBackupFolder(DbFile) + QLatin1Char('/') + f;
+                if (f.endsWith(QStringLiteral(".db")) || f.endsWith(QStringLiteral(".restore")))
+                    kept = std::max(kept, RowsIn(path, where));
+            }
+            EXPECT_EQ(kept, after);
+        });
+        QString aside;
+        const TStatus restored = TLocalBackup(DataSystem()).Restore(backup, &aside);
+        TLocalBackup::SetRestoreStepHookForTest({});
+        TLocalBackup::SetRestoreExchangeForTest(true);
+        ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
+        // Where the file system offers no exchange, the second way is taken anyway.
+        ASSERT_EQ(steps.size(), 1);
+        if (!exchange) {
+            EXPECT_EQ(steps[0], QStringLiteral("linked"));
+        }
+        EXPECT_EQ(Count(QStringLiteral("TLog where ") + where), 0);
+        EXPECT_EQ(RowsIn(aside, where), after);
+        EXPECT_FALSE(QFileInfo::exists(DbFile + QStringLiteral(".restore")));
+        AddLogRows(1, later);
+        EXPECT_EQ(Count(QStringLiteral("TLog where ") + where), 1);
+    }
+}
+
 TEST_P(LocalBackupOnly, DailyCopiesKeepExactlyN)
 {
     TLocalBackup backup(DataSystem());
@@ -191,6 +247,67 @@ TEST_P(LocalBackupOnly, DailyCopiesKeepExactlyN)
     ASSERT_TRUE(off.ok());
     EXPECT_TRUE(off.value().isEmpty());
     EXPECT_EQ(backup.AutoBackups().size(), 1);
+}
+
+// The day's copy on a thread of its own while this thread goes on; at close it is taken
+// again when the database changed since.
+TEST_P(LocalBackupOnly, TheDaysCopyRunsBesideTheWorkAndAgainAfterChanges)
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char *argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    AddLogRows(2000, QStringLiteral("bulk"));
+    const QDate today(2026, 12, 1);
+    TAutoBackupTask task;
+    bool finished = false;
+    bool ok = false;
+    QString made;
+    QObject::connect(&task, &TAutoBackupTask::Finished, [&](bool success, const QString &text) {
+        finished = true;
+        ok = success;
+        made = text;
+    });
+    // The event loop goes on during the copy: a timer fires and this thread's connection
+    // writes.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        AddLogRows(1, QStringLiteral("meanwhile"));
+    });
+    tick.start(0);
+    ASSERT_TRUE(task.Start(DbFile, 7, today, false));
+    EXPECT_FALSE(task.Start(DbFile, 7, today, false)); // one at a time
+    QEventLoop loop;
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QObject::connect(&task, &TAutoBackupTask::Finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    tick.stop();
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(ok) << made.toStdString();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(CheckLocalBackup(made).ok());
+    EXPECT_EQ(RowsIn(made, QStringLiteral("Event = 'bulk'")), 2000);
+
+    // Nothing written since the copy began (the files' times put back before it): no copy; a
+    // change: the day's copy is taken again and holds it.
+    for (const QString &f : QStringList {DbFile, DbFile + QStringLiteral("-wal")}) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QFileInfo(made).lastModified().addSecs(-10), QFileDevice::FileModificationTime);
+    }
+    const auto same = AutoBackupLocalFile(DbFile, 7, today, true);
+    ASSERT_TRUE(same.ok());
+    EXPECT_TRUE(same.value().isEmpty()) << same.value().toStdString();
+    AddLogRows(1, QStringLiteral("evening"));
+    const auto again = AutoBackupLocalFile(DbFile, 7, today, true);
+    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    EXPECT_EQ(again.value(), made);
+    EXPECT_EQ(RowsIn(made, QStringLiteral("Event = 'evening'")), 1);
+    EXPECT_EQ(TLocalBackup(DataSystem()).AutoBackups().size(), 1); // one file per day
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, LocalBackupOnly, testing::Values(TEngine::SQLite), EngineName);

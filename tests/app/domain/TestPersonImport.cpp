@@ -70,16 +70,41 @@ TEST(PersonImportForms, HeadersInChineseAndEnglish)
 
 TEST(PersonImportForms, Dates)
 {
+    // Text (a CSV cell, a text cell of a workbook) and a workbook's number cell.
     const QDate may3(2024, 5, 3);
-    const std::pair<const char *, QDate> cases[] = {
-        {"2024-05-03", may3},         {"2024/5/3", may3},        {"2024年5月3日", may3},
-        {"2024.05.03 08:30:00", may3}, {"45415", may3},           {"45415.75", may3},
-        {"2024-02-30", QDate()},       {"03/05/2024", QDate()},   {"yesterday", QDate()},
-        {"0", QDate()},                {"-45415", QDate()},       {"", QDate()},
-        {"2024-5-3", may3},            {"2024-13-01", QDate()},   {"2024-0x-03", QDate()},
+    const struct {
+        const char *text;
+        QDate asText, asNumber;
+    } cases[] = {
+        {"2024-05-03", may3, QDate()},
+        {"2024/5/3", may3, QDate()},
+        {"2024年5月3日", may3, QDate()},
+        {"2024.05.03 08:30:00", may3, QDate()},
+        {"2024-5-3", may3, QDate()},
+        {"45415", may3, may3},
+        {" 45415 ", may3, may3},
+        {"45415.75", QDate(), may3}, // a day number with its time: only from a number cell
+        {"1990.05", QDate(), QDate(1905, 6, 12)},
+        {"199005", QDate(), QDate(2444, 11, 7)}, // digits beyond 2099 are no day number in text
+        {"1", QDate(), QDate(1899, 12, 31)},
+        {"73050", QDate(2099, 12, 31), QDate(2099, 12, 31)},
+        {"73051", QDate(), QDate(2100, 1, 1)},
+        {"nan", QDate(), QDate()},
+        {"inf", QDate(), QDate()},
+        {"1e4", QDate(), QDate(1927, 5, 18)},
+        {"2024-02-30", QDate(), QDate()},
+        {"03/05/2024", QDate(), QDate()},
+        {"yesterday", QDate(), QDate()},
+        {"0", QDate(), QDate()},
+        {"-45415", QDate(), QDate()},
+        {"", QDate(), QDate()},
+        {"2024-13-01", QDate(), QDate()},
+        {"2024-0x-03", QDate(), QDate()},
     };
-    for (const auto &[text, date] : cases)
-        EXPECT_EQ(TPersonImport::ParseDate(QString::fromUtf8(text)), date) << text;
+    for (const auto &c : cases) {
+        EXPECT_EQ(TPersonImport::ParseDate(QString::fromUtf8(c.text)), c.asText) << c.text;
+        EXPECT_EQ(TPersonImport::ParseDate(QString::fromUtf8(c.text), true), c.asNumber) << c.text << " (number cell)";
+    }
 }
 
 class TPersonImportTest : public TDomainTest {
@@ -136,7 +161,9 @@ TEST_P(TPersonImportTest, EveryProblemIsFoundBeforeAnythingIsStored)
                                             "B3,Bea,500,,,\n" // 7: card of a stored person
                                             "B4,Big,16777216,,,\n" // 8: beyond 24 bits
                                             "B5,Bad,12a,someday,Roof,x\n" // 9
-                                            "B6,Fine,0,45415,默认权限,M\n"))); // 10: fine
+                                            "B6,Fine,0,45415,默认权限,M\n" // 10: fine
+                                            "B7,Case,,1990.05, lobby ,M\n" // 11: no day number
+                                            "B8,Same,,,LOBBY,\n"))); // 12: fine
     const std::vector<RImportRow> rows = import.Validate();
     EXPECT_EQ(Problems(rows),
               (QStringList {QStringLiteral("3: 缺少工号"), QStringLiteral("4: 工号在文件中重复 (第 2 行)"),
@@ -145,15 +172,30 @@ TEST_P(TPersonImportTest, EveryProblemIsFoundBeforeAnythingIsStored)
                             QStringLiteral("7: 该卡已经被使用了! (Stored S1 S1)"),
                             QStringLiteral("8: 卡号超出本站卡号格式的范围! 16777216"),
                             QStringLiteral("9: 性别无法识别: x; 日期无法识别: someday; 卡号必须是数字! 12a; "
-                                           "未知的权限名称: Roof")}));
+                                           "未知的权限名称: Roof"),
+                            QStringLiteral("11: 日期无法识别: 1990.05")}));
     EXPECT_EQ(rows.front().person.Emp.Birthday.date(), QDate(2024, 5, 3));
     EXPECT_TRUE(rows.front().person.Emp.Sex);
     EXPECT_EQ(rows.front().person.Emp.AccessID, LobbyID);
-    EXPECT_EQ(rows.back().person.Emp.Birthday.date(), QDate(2024, 5, 3));
+    EXPECT_EQ(rows[8].person.Emp.Birthday.date(), QDate(2024, 5, 3));
+    // Permission names are matched without case and surrounding blanks.
+    EXPECT_EQ(rows[9].person.Emp.AccessID, LobbyID);
+    EXPECT_EQ(rows.back().person.Emp.AccessID, LobbyID);
+    EXPECT_TRUE(rows.back().hasAccess);
     const QString report = TPersonImport::ReportText(rows, QStringLiteral("staff.csv"));
     EXPECT_TRUE(report.contains(QStringLiteral("第 9 行 (B5): 未知的权限名称: Roof"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("共 9 行: 可导入 2 行 (其中更新 0 行), 有错误 7 行")));
+    EXPECT_TRUE(report.contains(QStringLiteral("共 11 行: 可导入 3 行 (其中更新 0 行), 有错误 8 行")));
     EXPECT_EQ(Count(QStringLiteral("TEmployee")), people); // checking stores nothing
+
+    // A name two permissions share but for case names neither.
+    RAcsItem shout;
+    shout.AccessName = QStringLiteral("LOBBY");
+    shout.AcsData.EndDate = At(2030, 1, 1);
+    ASSERT_TRUE(AllAccess().AddAcs(shout));
+    TPersonImport ambiguous(Csv(QStringLiteral("工号,权限\nC1,lobby\nC2,LOBBY\n")));
+    EXPECT_EQ(Problems(ambiguous.Validate()),
+              (QStringList {QStringLiteral("2: 权限名称不唯一 (大小写不同的多个权限): lobby"),
+                            QStringLiteral("3: 权限名称不唯一 (大小写不同的多个权限): LOBBY")}));
 
     // The facility-code form: at most 255 and 65535.
     ASSERT_TRUE(Config().SetReaderDataFormat(3).ok());

@@ -6,7 +6,11 @@
 #include "UTableFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,8 +49,8 @@ TEST_F(Export, FileNamesFollowTheRulesOfEachKind)
         {"/tmp/list", ekHtml, "/tmp/list.html"},
         {"/tmp/a.b/list", ekHtml, "/tmp/a.b/list"}, // a dot anywhere: used as it is
         {"/tmp/list.htm", ekHtml, "/tmp/list.htm"},
-        {"/tmp/list.txt", ekExcel, "/tmp/list.xls"},
-        {"/tmp/a.b/list", ekExcel, "/tmp/a.b/list.xls"},
+        {"/tmp/list.xls", ekTabText, "/tmp/list.txt"},
+        {"/tmp/a.b/list", ekTabText, "/tmp/a.b/list.txt"},
         {"/tmp/list.doc", ekRtf, "/tmp/list.rtf"},
         {"/tmp/list", ekTxt, "/tmp/list.txt"},
         {"/tmp/x.y.csv", ekTxt, "/tmp/x.y.txt"},
@@ -55,19 +59,34 @@ TEST_F(Export, FileNamesFollowTheRulesOfEachKind)
         EXPECT_EQ(ExportFileName(c.in, c.kind), c.out) << c.in.toStdString() << " kind " << c.kind;
     EXPECT_EQ(ExportFilter(ekRtf), QStringLiteral("Word file(*.Rtf) (*.rtf)"));
     EXPECT_EQ(ExportDefaultExt(ekHtml), QStringLiteral("Html"));
+    EXPECT_EQ(ExportFilter(ekTabText), QStringLiteral("制表符文本 (*.txt)"));
 }
 
 TEST_F(Export, WritesEveryRowAndVisibleColumnAsUtf8WithByteOrderMark)
 {
-    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.txt")), ekExcel, Tree).ok());
-    const QByteArray tab = ReadAll(Dir.File(QStringLiteral("out.xls")));
-    // TXT and Excel start with the UTF-8 byte-order mark; HTML declares its charset instead.
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.xls")), ekTabText, Tree).ok());
+    const QByteArray tab = ReadAll(Dir.File(QStringLiteral("out.txt")));
+    // The text files start with the UTF-8 byte-order mark; HTML declares its charset instead.
     ASSERT_TRUE(tab.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(tab.mid(3)),
               QStringLiteral("姓名\t备注\r\n张三\ta<b & \"c\"\r\n李四\t{x}\\y\r\n"));
     ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("plain")), ekTxt, Tree).ok());
     EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("plain.txt"))), tab);
-    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("out.txt"))));
+    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("out.xls"))));
+
+    // Cells a spreadsheet would run as formulas are guarded in the tab text for spreadsheets,
+    // and written as they are in plain text.
+    Model.Append({QStringLiteral("=1+1"), QStringLiteral("@SUM(A1)")});
+    Model.Append({QStringLiteral("-2"), QStringLiteral("+x")});
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("guard")), ekTabText, Tree).ok());
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(Dir.File(QStringLiteral("guard.txt"))))
+                    .endsWith(QStringLiteral("'=1+1\t'@SUM(A1)\r\n'-2\t'+x\r\n")));
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("plain")), ekTxt, Tree).ok());
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(Dir.File(QStringLiteral("plain.txt"))))
+                    .endsWith(QStringLiteral("=1+1\t@SUM(A1)\r\n-2\t+x\r\n")));
+    Model.Clear();
+    const int p = Model.Append({QStringLiteral("张三"), QStringLiteral("a<b & \"c\"")});
+    Model.Append({QStringLiteral("李四"), QStringLiteral("{x}\\y")}, p);
 
     ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out")), ekHtml, Tree).ok());
     const QByteArray htmlBytes = ReadAll(Dir.File(QStringLiteral("out.html")));
@@ -86,8 +105,8 @@ TEST_F(Export, WritesEveryRowAndVisibleColumnAsUtf8WithByteOrderMark)
     EXPECT_TRUE(rtf.contains("\\{x\\}\\\\y"));
 
     // An existing file is replaced, not appended to.
-    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.xls")), ekExcel, Tree).ok());
-    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("out.xls"))), tab);
+    ASSERT_TRUE(SaveVTVData(Dir.File(QStringLiteral("out.txt")), ekTabText, Tree).ok());
+    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("out.txt"))), tab);
 
     const TStatus refused = SaveVTVData(Dir.File(QStringLiteral("no/such/dir/x")), ekTxt, Tree);
     EXPECT_FALSE(refused.ok());
@@ -120,6 +139,36 @@ TEST_F(Export, WritesAWorkbookWithNumbersAndDates)
     EXPECT_EQ(back.value().rows[0].cells, (QStringList {QStringLiteral("姓名"), QStringLiteral("备注")}));
     EXPECT_EQ(back.value().rows[1].cells, (QStringList {QStringLiteral("张三"), QStringLiteral("a<b & \"c\"")}));
     EXPECT_EQ(back.value().rows[3].cells, (QStringList {QStringLiteral("王五"), QStringLiteral("45415")}));
+}
+
+// A write that fails half-way (the file-size limit of the process stops it) leaves the file it
+// was to replace as it was, and no temporary file beside it.
+TEST_F(Export, AnExportThatFailsHalfWayLeavesTheOldFile)
+{
+    for (int i = 0; i < 3000; ++i)
+        Model.Append({QStringLiteral("行%1").arg(i), QStringLiteral("备注").repeated(8)});
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const int kind : {int(ekRtf), int(ekTxt), int(ekHtml), int(ekTabText), int(ekXlsx)}) {
+        SCOPED_TRACE(kind);
+        const QString name = ExportFileName(Dir.File(QStringLiteral("list%1").arg(kind)), kind);
+        {
+            QFile old(name);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        struct rlimit small = before;
+        small.rlim_cur = 16 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const TStatus written = SaveVTVData(name, kind, Tree);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(ReadAll(name), QByteArray("old contents"));
+        EXPECT_EQ(QDir(Dir.Path()).entryList({QStringLiteral("list%1*").arg(kind)}, QDir::Files),
+                  QStringList {QFileInfo(name).fileName()});
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(Export, PrintsTheTreeToPdf)

@@ -120,7 +120,7 @@ TEST_F(FrmManager, MenuOrderShortcutsAndEditDeleteGreyedWithoutSelection)
     QStringList prints;
     for (QAction *a : frm.MenuItem_Print->actions())
         prints << a->text();
-    EXPECT_EQ(prints, (QStringList {"打印机", "Excel", "Excel 工作簿 (*.xlsx)", "Word", "TXT", "Html"}));
+    EXPECT_EQ(prints, (QStringList {"打印机", "制表符文本 (*.txt)", "Excel 工作簿 (*.xlsx)", "Word", "TXT", "Html"}));
 
     EXPECT_FALSE(frm.MenuItem_Edit->isEnabled());
     EXPECT_FALSE(frm.MenuItem_Del->isEnabled());
@@ -239,9 +239,10 @@ TEST_F(FrmManager, ExportFromTheMenuNeedsPrintRightAndStopsOnCancel)
     EXPECT_TRUE(results.isEmpty());
 
     Dialogs.setNextFileName(Dir.File(QStringLiteral("list")));
-    frm.MenuItem_Excel->trigger();
+    frm.MenuItem_TabText->trigger();
     EXPECT_EQ(results, QList<bool> {true});
-    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("list.xls"))), QByteArray("\xEF\xBB\xBF编号\t备注\r\n1\t\r\n2\t\r\n"));
+    EXPECT_EQ(Dialogs.Filters.last(), QStringLiteral("制表符文本 (*.txt)"));
+    EXPECT_EQ(ReadAll(Dir.File(QStringLiteral("list.txt"))), QByteArray("\xEF\xBB\xBF编号\t备注\r\n1\t\r\n2\t\r\n"));
 
     Dialogs.setNextFileName(Dir.File(QStringLiteral("missing/folder/list.txt")));
     frm.MenuItem_Txt->trigger();

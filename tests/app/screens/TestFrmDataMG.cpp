@@ -13,6 +13,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QDateTime Noon(QDate(2026, 12, 16), QTime(12, 0, 0));
@@ -47,17 +49,22 @@ TEST_F(FrmDataMG, DeletingBeforeTodayKeepsTodaysEvents)
     AddEvents(QStringLiteral("TAlarm"), times);
     TFrmDataMG dlg;
     dlg.show();
-    EXPECT_EQ(dlg.TimePicker_Brush->date(), Noon.date());
+    // A year back at first: a click without a look at the date keeps a year of history.
+    EXPECT_EQ(dlg.TimePicker_Brush->date(), Noon.date().addYears(-1));
+    EXPECT_EQ(dlg.DateTimePicker_Alarm->date(), Noon.date().addYears(-1));
+    dlg.TimePicker_Brush->setDate(Noon.date());
+    dlg.DateTimePicker_Alarm->setDate(Noon.date());
 
     struct RCase {
         QPushButton *Button;
-        QString Table, Question, Done;
+        QString Table, Question, Done, Logged;
     };
+    // The question names the day and the rows that go; the deletion is logged with both.
     const RCase cases[] = {
-        {dlg.Button_Brush, QStringLiteral("TEvent"), QStringLiteral("是否确认删除 刷卡数据 ?"),
-         QStringLiteral("删除完成!")},
-        {dlg.Button_Alarm, QStringLiteral("TAlarm"), QStringLiteral("是否确认删除 报警数据 ?"),
-         QStringLiteral("删除完成!")},
+        {dlg.Button_Brush, QStringLiteral("TEvent"), QStringLiteral("是否确认删除 刷卡数据 (2026-12-16之前的 2 条记录)?"),
+         QStringLiteral("删除完成!"), QStringLiteral("刷卡数据: 2026-12-16之前, 2 条")},
+        {dlg.Button_Alarm, QStringLiteral("TAlarm"), QStringLiteral("是否确认删除 报警数据 (2026-12-16之前的 2 条记录)?"),
+         QStringLiteral("删除完成!"), QStringLiteral("报警数据: 2026-12-16之前, 2 条")},
     };
     for (const RCase &c : cases) {
         SCOPED_TRACE(c.Table.toStdString());
@@ -72,6 +79,14 @@ TEST_F(FrmDataMG, DeletingBeforeTodayKeepsTodaysEvents)
         c.Button->click();
         EXPECT_EQ(Msgs.Records.last(), (RRecordedMessage {RRecordedMessage::Info, c.Done}));
         EXPECT_EQ(Count(c.Table), 2);
+        EXPECT_EQ(Count(QStringLiteral("TLog where Event = '删除事件数据' and msg = '") + c.Logged
+                        + QStringLiteral("' and Result = 1")),
+                  1);
+        // Nothing left before the day: nothing is asked.
+        Msgs.Clear();
+        c.Button->click();
+        ASSERT_EQ(Msgs.Records.size(), 1);
+        EXPECT_EQ(Msgs.Records[0].kind, RRecordedMessage::Info);
     }
     // A failing deletion says so.
     ASSERT_TRUE(DataSystem().Run(QStringLiteral("drop table TAlarm")).ok());
@@ -160,6 +175,28 @@ TEST_F(FrmDataMG, BackupAndRestoreThroughTheDialog)
     EXPECT_TRUE(dlg.Restored);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(Count(QStringLiteral("TEvent")), 1);
+    // The restored database tells where it came from.
+    EXPECT_EQ(Count(QStringLiteral("TLog where Event = '恢复数据库' and Result = 1")), 1);
+}
+
+TEST_F(FrmDataMG, RestoreRefusesAFifoAndNamesNoWorkingFile)
+{
+    TFrmDataMG dlg;
+    dlg.show();
+    const QString fifo = Dir.File(QStringLiteral("pipe.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &chosen : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        Dialogs.setNextFileName(chosen);
+        Msgs.QueueAnswer(true);
+        dlg.Button_Restore->click(); // would wait for a writer, or never end, if it were read
+        ASSERT_EQ(Msgs.Records.last().kind, RRecordedMessage::Error);
+        EXPECT_TRUE(Msgs.Records.last().text.contains(chosen)) << Msgs.Records.last().text.toStdString();
+        EXPECT_FALSE(Msgs.Records.last().text.contains(QStringLiteral(".restore")));
+        EXPECT_FALSE(dlg.Restored);
+        EXPECT_GE(Count(QStringLiteral("TLog where Event = '恢复数据库' and Result = 0")), 1);
+    }
+    EXPECT_TRUE(DataSystem().IsOpen());
 }
 
 TEST_F(FrmDataMG, ServerDatabasesShowOnlyTheDeleteGroups)

@@ -63,6 +63,8 @@ TEST_F(FrmImportEmp, MapsChecksAndImportsTheValidRows)
     ASSERT_EQ(dlg.Page(), TFrmImportEmp::pgMap);
     ASSERT_EQ(dlg.Grid_Map->rowCount(), 5);
     EXPECT_TRUE(dlg.Check_Header->isChecked());
+    EXPECT_EQ(dlg.Label_MapEncoding->text(), QStringLiteral("编码: GB18030"));
+    EXPECT_FALSE(dlg.Label_MapLimit->isVisible());
     const TImportField guessed[] = {TImportField::EmployeeCode, TImportField::EmployeeName, TImportField::Phone,
                                     TImportField::CardNo, TImportField::None};
     for (int c = 0; c < 5; ++c)
@@ -154,4 +156,58 @@ TEST_F(FrmImportEmp, TheCardListExportsItsPersons)
     EXPECT_EQ(written.value().rows[0].cells.first(), QStringLiteral("工号"));
     EXPECT_EQ(written.value().rows[3].cells.first(), QStringLiteral("X3"));
     EXPECT_TRUE(Dialogs.Filters.last().contains(QStringLiteral("*.xlsx")));
+}
+
+// A file neither encoding reads cleanly: its first rows are shown in the better guess and the
+// operator chooses before anything is checked; the choice is shown on the mapping page.
+TEST_F(FrmImportEmp, AnUnclearEncodingIsChosenBeforeAnythingIsChecked)
+{
+    const QString path = Dir.File(QStringLiteral("mixed.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("工号,姓名\nA1,张三丰\nA2,李小四\n").toUtf8() + "A3,\xff\n");
+    }
+    TFrmImportEmp dlg;
+    dlg.show();
+    dlg.Edit_File->setText(path);
+    EXPECT_FALSE(dlg.CBox_Encoding->isVisible());
+    dlg.Btn_Next->click();
+    ASSERT_EQ(dlg.Page(), TFrmImportEmp::pgFile);
+    EXPECT_TRUE(Msgs.Records.isEmpty());
+    ASSERT_TRUE(dlg.CBox_Encoding->isVisible());
+    EXPECT_EQ(dlg.CBox_Encoding->currentText(), QStringLiteral("UTF-8"));
+    EXPECT_TRUE(dlg.Memo_Sample->toPlainText().contains(QStringLiteral("张三丰")));
+    dlg.CBox_Encoding->setCurrentIndex(dlg.CBox_Encoding->findText(QStringLiteral("GB18030")));
+    EXPECT_FALSE(dlg.Memo_Sample->toPlainText().contains(QStringLiteral("张三丰")));
+    dlg.CBox_Encoding->setCurrentIndex(dlg.CBox_Encoding->findText(QStringLiteral("UTF-8")));
+    dlg.Btn_Next->click();
+    ASSERT_EQ(dlg.Page(), TFrmImportEmp::pgMap);
+    EXPECT_EQ(dlg.Label_MapEncoding->text(), QStringLiteral("编码: UTF-8"));
+    EXPECT_EQ(dlg.Grid_Preview->item(0, 1)->text(), QStringLiteral("张三丰"));
+}
+
+// A file of many columns shows (and imports) its first 256 and says so.
+TEST_F(FrmImportEmp, ManyColumnsShowTheFirstOnes)
+{
+    QStringList header {QStringLiteral("工号"), QStringLiteral("姓名")};
+    for (int c = 2; c < 1000; ++c)
+        header << QStringLiteral("x%1").arg(c);
+    header << QStringLiteral("卡号"); // beyond what is shown: not imported
+    const QString path = Dir.File(QStringLiteral("wide.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((header.join(QLatin1Char(',')) + QStringLiteral("\nA1,张三\n")).toUtf8());
+    }
+    TFrmImportEmp dlg;
+    dlg.show();
+    dlg.Edit_File->setText(path);
+    dlg.Btn_Next->click();
+    ASSERT_EQ(dlg.Page(), TFrmImportEmp::pgMap);
+    EXPECT_EQ(dlg.Grid_Map->rowCount(), TFrmImportEmp::MaxMappedColumns);
+    EXPECT_TRUE(dlg.Label_MapLimit->isVisible());
+    EXPECT_TRUE(dlg.Label_MapLimit->text().contains(QStringLiteral("1001"))) << dlg.Label_MapLimit->text().toStdString();
+    EXPECT_EQ(dlg.Import()->Mapping[1000], TImportField::None);
+    EXPECT_EQ(dlg.Import()->Mapping[1], TImportField::EmployeeName);
 }

@@ -337,6 +337,18 @@ TEST_F(TMainWindowTest, CloseGuardWaitsForTheFirstSecondAndTheLock)
     EXPECT_EQ(ShutDowns, 1);
 }
 
+// After a restore the lists in memory belong to the replaced database: the program ends even
+// within the first second and while locked with the login cancelled.
+TEST_F(TMainWindowTest, AfterARestoreTheProgramEndsWhateverTheGuards)
+{
+    Main->Lock();
+    NextLoginAnswer = false;
+    ASSERT_FALSE(Main->SoftCanColse);
+    Main->EndProgram();
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(ShutDowns, 1);
+}
+
 TEST_F(TMainWindowTest, ResultBarTextsColoursAndSweep)
 {
     Main->Showresult(true);

@@ -8,6 +8,11 @@
 #include "UFrmMain.h"
 #include "UFrmStart.h"
 #include "UStart.h"
+#include "UAllLog.h"
+#include "UFrmHome.h"
+#include "UFrmMainScreens.h"
+#include "ULocalBackup.h"
+#include "UResultPanel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,6 +74,24 @@ protected:
     int LoginsAsked = 0;
     int SettingsShown = 0;
 };
+
+// Rows of TLog in a copy, read through a connection of its own.
+static int RowsOf(const QString &file, const QString &where)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copyprobe"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*) from TLog where ") + where) && q.next())
+                rows = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("copyprobe"));
+    return rows;
+}
 
 TEST_F(TStartTest, UnreachableDatabaseAndSettingsCancelledEndTheProgram)
 {
@@ -167,22 +190,55 @@ TEST_F(TStartTest, AFreshFolderGetsItsDatabaseWithOneClickAndNoErrorBox)
     EXPECT_EQ(Start.MainForm()->FieldStatusLogin->text(), QStringLiteral("admin"));
 }
 
-// The start takes the day's copy of the local database into Backup/ beside it and keeps the
-// newest BackupKeep copies.
-TEST_F(TStartTest, TheStartTakesTheDaysBackupAndKeepsTheNewest)
+// After the login and once the main window shows, the day's copy of the local database goes
+// into Backup/ beside it on a thread of its own; the newest BackupKeep days are kept. At close
+// the day's copy is taken again, holding the day's work.
+TEST_F(TStartTest, TheDaysBackupFollowsTheLoginAndTheClose)
 {
     WriteFile(QStringLiteral("Config.ini"), QByteArrayLiteral("[RUNCONFIG]\nBackupKeep=2\n"));
     QDir().mkpath(Dir.File(QStringLiteral("Backup")));
     for (const char *old : {"OrvoData-20200101.db", "OrvoData-20200102.db", "OrvoData-20200103.db"})
         ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("OrvoData.db")),
                                 Dir.File(QStringLiteral("Backup/") + QLatin1String(old))));
+    const QString today = Dir.File(QStringLiteral("Backup/OrvoData-") + Now().toString(QStringLiteral("yyyyMMdd"))
+                                   + QStringLiteral(".db"));
+    SetLastAutoBackup({});
     LoginTyping(QStringLiteral("admin"), QString());
     ASSERT_TRUE(Start.Run());
+    QTRY_VERIFY_WITH_TIMEOUT(LastAutoBackup().ran, 10000);
+    EXPECT_TRUE(LastAutoBackup().ok) << LastAutoBackup().text.toStdString();
     const QStringList copies
         = QDir(Dir.File(QStringLiteral("Backup"))).entryList({QStringLiteral("OrvoData-*.db")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(copies, QStringList({QStringLiteral("OrvoData-20200103.db"),
-                                   QStringLiteral("OrvoData-") + Now().toString(QStringLiteral("yyyyMMdd"))
-                                       + QStringLiteral(".db")}));
+    EXPECT_EQ(copies, QStringList({QStringLiteral("OrvoData-20200103.db"), QFileInfo(today).fileName()}));
+    // The login happened before the copy: its log entry is in it.
+    EXPECT_EQ(RowsOf(today, QStringLiteral("Event = 'login'")), 1);
+
+    // The day's work, then the close.
+    ASSERT_TRUE(AllLog().AddLog(QStringLiteral("evening work"), QString(), true));
+    TFrmMain *main = Start.MainForm();
+    QTRY_VERIFY_WITH_TIMEOUT(main->SoftCanColse, 5000);
+    main->close();
+    ASSERT_TRUE(Start.ShutDownDone());
+    EXPECT_EQ(RowsOf(today, QStringLiteral("Event = 'evening work'")), 1);
+}
+
+// A copy that fails is shown where the operator looks: the status bar and the home screen.
+TEST_F(TStartTest, AFailedBackupIsShownNotOnlyLogged)
+{
+    WriteFile(QStringLiteral("Config.ini"), QByteArrayLiteral("[RUNCONFIG]\nBackupKeep=2\n"));
+    WriteFile(QStringLiteral("Backup"), QByteArrayLiteral("a file where the folder should be"));
+    SetLastAutoBackup({});
+    LoginTyping(QStringLiteral("admin"), QString());
+    ASSERT_TRUE(Start.Run());
+    QTRY_VERIFY_WITH_TIMEOUT(LastAutoBackup().ran, 10000);
+    EXPECT_FALSE(LastAutoBackup().ok);
+    TFrmMain *main = Start.MainForm();
+    EXPECT_TRUE(main->PanelResult->Text().startsWith(QStringLiteral("自动备份数据库失败"))) << main->PanelResult->Text().toStdString();
+    main->ShowScreen(msHome);
+    auto *home = qobject_cast<TFrmHome *>(ExistingMainScreen(msHome));
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->Value_BackupFailed->isVisibleTo(home));
+    EXPECT_TRUE(home->Value_BackupFailed->text().startsWith(QStringLiteral("自动备份数据库失败")));
 }
 
 TEST_F(TStartTest, AMissingFileIsNeverCreatedWithoutTheClick)
